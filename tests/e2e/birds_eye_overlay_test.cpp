@@ -246,7 +246,13 @@ TEST_F(BirdsEyeOverlay, CompassLabelsFollowTheHeadingAndTheBoatArrowStandsBelowT
   for (int press = 0; press < kCursorPresses; ++press) {
     ASSERT_TRUE(wait.press_taken(pad, "right")) << unit.out();
   }
+  const size_t beforeMenu = unit.out().size();
   ASSERT_TRUE(wait.press_taken(pad, "goto")) << unit.out();
+  // The navigation task asks the menu task for the menu: the second GO-TO
+  // once the menu holds the keys.
+  ASSERT_TRUE(wait.until([&](const std::string& out, const test_support::DecodedPng&) {
+    return out.find("keyboard: M_MENU claims cursor", beforeMenu) != std::string::npos;
+  })) << unit.out();
   const size_t menuOpen = unit.out().size();
   ASSERT_TRUE(wait.press_taken(pad, "goto")) << unit.out();
   ASSERT_TRUE(wait.output("watch INIP = 1 (valid)")) << unit.out();

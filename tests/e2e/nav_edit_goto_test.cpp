@@ -64,7 +64,13 @@ TEST_F(NavEditGoTo, NavDataListsThePointsAndRightOnAWaypointNavigatesToIt) {
   // GO TO, once the navigation task holds it: the floating menu, its first
   // line "Nav Data"; RIGHT chooses it.
   ASSERT_TRUE(wait.output("keyboard: M_NAV claims goto", 120s)) << unit->out();
+  const size_t beforeGoto = unit->out().size();
   ASSERT_TRUE(wait.press_taken(pad, "goto")) << unit->out();
+  // The navigation task asks the menu task for the menu: RIGHT once the
+  // menu holds the cursor keys.
+  ASSERT_TRUE(wait.until([&](const std::string& out, const test_support::DecodedPng&) {
+    return out.find("keyboard: M_MENU claims cursor", beforeGoto) != std::string::npos;
+  })) << unit->out();
   ASSERT_TRUE(wait.press_taken(pad, "right")) << unit->out();
   const bool shown = wait.until(
       [&](const std::string&, const test_support::DecodedPng& s) {
