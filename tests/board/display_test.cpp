@@ -253,19 +253,31 @@ TEST_F(Display, ShowWaitsForTheNextVerticalSyncOnTheApplicationClock) {
     doneAt.store(svc_clock::mono_ns());
     done.store(true);
   });
+  using test_support::eventually;
   using test_support::settle;
-  settle();
+  // The show pauses 200 us, then sleeps to the next frame boundary: the
+  // clock moves once the thread waits on it (its deadline is seen), however
+  // late a loaded machine starts it.
+  U64 deadline = 0;
+  EXPECT_TRUE(eventually([&] { return svc_clock::next_deadline(&deadline) && deadline == start + 200000; }))
+      << "the pause's deadline " << deadline << ", start " << start;
   EXPECT_FALSE(done.load());  // the virtual clock has not moved
   // The first frame boundary after the 200 us pause.
   const U64 boundary = ((start + 200000) / frame + 1) * frame;
   svc_clock::advance_ns(200000);
-  settle();
+  EXPECT_TRUE(eventually([&] { return svc_clock::next_deadline(&deadline) && deadline == boundary; }))
+      << "the vertical sync's deadline " << deadline << ", boundary " << boundary;
   EXPECT_FALSE(done.load());
   svc_clock::advance_ns(boundary - 1000 - svc_clock::mono_ns());
   settle();
   EXPECT_FALSE(done.load());  // a microsecond before the vertical sync
   svc_clock::advance_ns(1000);
-  for (int i = 0; i < 200 && !done.load(); ++i) settle();
+  EXPECT_TRUE(eventually([&] { return done.load(); }));
+  // A show that missed its wait is let go, so that the test ends.
+  for (int i = 0; i < 100 && !done.load(); ++i) {
+    svc_clock::advance_ns(frame);
+    settle();
+  }
   shower.join();
   svc_clock::use_real();
   ASSERT_TRUE(done.load());
