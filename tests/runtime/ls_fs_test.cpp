@@ -130,9 +130,12 @@ TEST(LsFs, FeofAtTheLastByteAndAtTheEnd) {
 
 std::atomic<int> g_syncs{0};
 std::atomic<U64> g_last_sync_ms{0};
+// The count of syncs a test waits for, and whether it was reached.
+std::atomic<int> g_sync_target{0};
+std::atomic<bool> g_target_reached{false};
 void count_sync() {
   g_last_sync_ms = svc_clock::mono_ms();
-  ++g_syncs;
+  if (++g_syncs >= g_sync_target.load()) g_target_reached = true;
 }
 
 TEST(LsFs, RemoveSyncsAtOnce) {
@@ -146,15 +149,14 @@ TEST(LsFs, RemoveSyncsAtOnce) {
   LS_vSetSyncFunction(nullptr);
 }
 
-// Moves the virtual clock in 20-ms steps until the sync thread has run `n`
-// syncs; false after 20 s of virtual time. (A thread that is slow to run
-// sees the clock late: the upper bounds below allow for that.)
+// Moves the virtual clock from one wait of the sync thread's to the next
+// until it has run `n` syncs; false after 20 s of virtual time. The thread
+// wakes exactly at the end of each wait however slowly the machine runs it.
 bool step_until_syncs(int n) {
-  for (int i = 0; i < 1000 && g_syncs.load() < n; ++i) {
-    svc_clock::advance_ms(20);
-    test_support::settle(1);
-  }
-  for (int i = 0; i < 200 && g_syncs.load() < n; ++i) test_support::settle(1);
+  g_target_reached = false;
+  g_sync_target = n;
+  if (g_syncs.load() >= n) g_target_reached = true;
+  test_clock::advance_through_deadlines(g_target_reached, 20000);
   return g_syncs.load() >= n;
 }
 
