@@ -194,16 +194,15 @@ bool await_arrival(Line* line) {
 // the wire at the old settings: the peer side keeps them until a reader has
 // taken the bytes (patiently when someone reads the side, else for a second
 // at most), so a peer that judges what it reads by its side's speed judges
-// every byte by the speed it was sent at, however late it reads. With `later`
-// changes already waiting behind this one, a side nobody reads is not waited
-// for (a late reader will find it at a later speed anyway), and past a few
-// the reader is not waited for either, so that the line keeps up with the
-// unit. False when the line is stopping.
+// every byte by the speed it was sent at, however late it reads. With a few
+// changes already waiting behind this one (`later`), the reader is not
+// waited for, so that the line keeps up with the unit. False when the line
+// is stopping.
 bool apply_change(Line* line, const termios& t, size_t later) {
   if (!await_arrival(line)) return false;
   note_peer_reads(line);
   const bool patient = line->peer_reads.load();
-  if (later < kPatientChanges && (patient || later == 0)) {
+  if (later < kPatientChanges) {
     const int unread_before = peer_unread(line);
     wait_until(
         line->peer_read_fd, line->stop_fd, patient, [line] { return peer_unread(line) <= 0; },
