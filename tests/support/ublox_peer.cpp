@@ -1,8 +1,10 @@
 #include "support/ublox_peer.h"
 
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -75,13 +77,20 @@ void UbloxPeer::answer_lines() {
 
 void UbloxPeer::poll(bool talk) {
   char buf[512];
-  const bool own = line_rate() == baud_;
-  ssize_t n = 0;
-  while ((n = read(fd_, buf, sizeof buf)) > 0) {
+  for (;;) {
+    // Bytes waiting now were sent at the rate the line shows while they wait
+    // (the line takes a new rate only once they are read): each read takes
+    // those alone and judges them by that rate, and a rate change they ask
+    // for is made before the next read, as a receiver makes it.
+    int waiting = 0;
+    if (ioctl(fd_, FIONREAD, &waiting) != 0 || waiting <= 0) break;
+    const bool own = line_rate() == baud_;
+    const ssize_t n = read(fd_, buf, std::min(sizeof buf, static_cast<size_t>(waiting)));
+    if (n <= 0) break;
     arrived_.append(buf, static_cast<size_t>(n));
     if (own) heard_.append(buf, static_cast<size_t>(n));
+    answer_lines();
   }
-  answer_lines();
   // Bytes still waiting when the line has moved to another rate would
   // arrive as noise: they are lost, as on a real line.
   const bool at_own_rate = line_rate() == baud_;
