@@ -285,34 +285,26 @@ void* relay_thread(void* arg) {
   for (;;) {
     size_t room = kStepBytes;
     bool change_waits = false;
+    Change change{};
+    bool stopping = false;
     if (a->unit_to_peer) {
-      Change change{};
       size_t later = 0;
-      bool stopping = false;
-      while ((change_waits = next_change(line, &change, &later)) && line->carried >= change.sent) {
-        if (!apply_change(line, change.settings, later)) {
-          stopping = true;
-          break;
-        }
-        drop_change(line);
+      while (!stopping && (change_waits = next_change(line, &change, &later)) && line->carried >= change.sent) {
+        stopping = !apply_change(line, change.settings, later);
+        if (!stopping) drop_change(line);
       }
       if (stopping) break;
       // The bytes of a change that waits go no further than it.
       if (change_waits) room = static_cast<size_t>(std::min<U64>(room, change.sent - line->carried));
-      // A change waiting for bytes that do not come (lost on the unit's side)
-      // stops waiting for them after a while.
-      const int wake_fd = change_waits ? -1 : line->changed_fd;
-      if (!await_bytes(from, line->stop_fd, wake_fd, change_waits ? kLateBytesMs : -1, &stopping)) {
-        if (stopping) break;
-        if (change_waits) line->carried = change.sent;
-        continue;
-      }
-    } else {
-      bool stopping = false;
-      if (!await_bytes(from, line->stop_fd, -1, -1, &stopping)) {
-        if (stopping) break;
-        continue;
-      }
+    }
+    // A change waiting for bytes that do not come (lost on the unit's side)
+    // stops waiting for them after a while; with none waiting, a new change
+    // wakes the unit-to-peer direction.
+    const int wake_fd = a->unit_to_peer && !change_waits ? line->changed_fd : -1;
+    if (!await_bytes(from, line->stop_fd, wake_fd, change_waits ? kLateBytesMs : -1, &stopping)) {
+      if (stopping) break;
+      if (change_waits) line->carried = change.sent;
+      continue;
     }
     U8 buf[kStepBytes];
     const ssize_t got = read(from, buf, room);

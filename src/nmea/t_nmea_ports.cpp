@@ -87,7 +87,6 @@ void rate_round(NMEA_SERIAL_INFO* s, int at, const char* fmt, int rate) {
 constexpr const char* kUbloxRate = "$PUBX,41,1,0007,0003,%d,0*";
 constexpr const char* kNavmanRate = "$PSRF100,1,%d,8,1,0*";
 
-
 void acquisition_countdown() {
   U32 pfi = 0;
   BOOLEAN valid = FALSE;
