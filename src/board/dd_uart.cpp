@@ -188,10 +188,11 @@ void DD_UART_vSendByte(U8 u8Port, U8 u8Data) {
   if (!valid(u8Port)) return;
   UART_INFO* info = &uart_info[u8Port];
   if (info->xmit_enable.load() != TRUE || info->dev_handle <= 0) return;
+  sim_serial::unit_sending(u8Port);
   ssize_t w = 0;
   while ((w = write(info->dev_handle, &u8Data, 1)) < 0 && errno == EINTR) {
   }
-  if (w == 1) sim_serial::unit_sent(u8Port, 1);
+  if (w != 1) sim_serial::unit_not_sent(u8Port);
 }
 
 U32 DD_UART_u32FetchTxCount(U8 u8Port) {

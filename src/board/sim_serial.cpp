@@ -63,7 +63,7 @@ struct Line {
   std::string peer_slave_name;
   std::array<pthread_t, 2> threads{};
   std::array<bool, 2> started{};
-  // Bytes the unit wrote to its side.
+  // Bytes the unit wrote to its side, each counted before its write.
   std::atomic<U64> sent{0};
   // The unit's changes of its settings that the relay has not yet applied,
   // oldest first (guarded by `changes_mutex`).
@@ -217,10 +217,16 @@ bool apply_change(Line* line, const termios& t, size_t later) {
 }
 
 // The oldest change of the unit's settings the relay has not applied, and
-// how many wait behind it; false when none waits.
-bool next_change(Line* line, Change* change, size_t* later) {
+// how many wait behind it; false when none waits, with `counted` the bytes
+// the unit has sent so far: a change it makes later comes after all of them
+// (it takes the count and joins the queue while it holds the lock every
+// count is made under, and the driver counts each byte before writing it).
+bool next_change(Line* line, Change* change, size_t* later, U64* counted) {
   std::lock_guard<std::mutex> lock(line->changes_mutex);
-  if (line->changes.empty()) return false;
+  if (line->changes.empty()) {
+    *counted = line->sent.load();
+    return false;
+  }
   *change = line->changes.front();
   *later = line->changes.size() - 1;
   return true;
@@ -282,6 +288,8 @@ void* relay_thread(void* arg) {
   const int from = a->unit_to_peer ? line->unit_master : line->peer_master;
   const int to = a->unit_to_peer ? line->peer_master : line->unit_master;
   U64 line_free_ns = 0;
+  // The bytes waiting were not counted when the relay last looked.
+  bool looked_again = false;
   for (;;) {
     size_t room = kStepBytes;
     bool change_waits = false;
@@ -289,13 +297,18 @@ void* relay_thread(void* arg) {
     bool stopping = false;
     if (a->unit_to_peer) {
       size_t later = 0;
-      while (!stopping && (change_waits = next_change(line, &change, &later)) && line->carried >= change.sent) {
+      U64 counted = 0;
+      while (!stopping && (change_waits = next_change(line, &change, &later, &counted)) &&
+             line->carried >= change.sent) {
         stopping = !apply_change(line, change.settings, later);
         if (!stopping) drop_change(line);
       }
       if (stopping) break;
-      // The bytes of a change that waits go no further than it.
-      if (change_waits) room = static_cast<size_t>(std::min<U64>(room, change.sent - line->carried));
+      // The bytes of a change that waits go no further than it; with none
+      // waiting, no further than the bytes counted now, as a change the unit
+      // makes while this thread waits comes after those alone.
+      const U64 limit = change_waits ? change.sent : counted;
+      room = limit > line->carried ? static_cast<size_t>(std::min<U64>(room, limit - line->carried)) : 0;
     }
     // A change waiting for bytes that do not come (lost on the unit's side)
     // stops waiting for them after a while; with none waiting, a new change
@@ -306,6 +319,17 @@ void* relay_thread(void* arg) {
       if (change_waits) line->carried = change.sent;
       continue;
     }
+    if (a->unit_to_peer && room == 0) {
+      // Bytes counted after the look above: look again, for a change made
+      // before them. Bytes still not counted then came from another writer
+      // than the driver and go at the present settings.
+      if (!looked_again) {
+        looked_again = true;
+        continue;
+      }
+      room = kStepBytes;
+    }
+    looked_again = false;
     U8 buf[kStepBytes];
     const ssize_t got = read(from, buf, room);
     if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
@@ -470,10 +494,16 @@ bool provide(U8 port, const char* unit_path) {
   return true;
 }
 
-void unit_sent(U8 port, U32 count) {
+void unit_sending(U8 port) {
   if (port >= kChannels) return;
   std::lock_guard<std::mutex> lock(s_mutex);
-  if (s_lines[port] != nullptr) s_lines[port]->sent += count;
+  if (s_lines[port] != nullptr) ++s_lines[port]->sent;
+}
+
+void unit_not_sent(U8 port) {
+  if (port >= kChannels) return;
+  std::lock_guard<std::mutex> lock(s_mutex);
+  if (s_lines[port] != nullptr) --s_lines[port]->sent;
 }
 
 void line_changed(U8 port) {

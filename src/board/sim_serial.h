@@ -48,8 +48,12 @@ bool needs_line(U8 port, const std::string& host_path);
 // provided (root "/", channel above 2, no pseudo-terminal); the reason is logged.
 bool provide(U8 port, const char* unit_path);
 
-// The driver wrote `count` bytes to the unit side of channel `port`.
-void unit_sent(U8 port, U32 count);
+// The driver is about to write a byte to the unit side of channel `port`:
+// it is counted first, so that the relay never meets a byte of the driver's
+// that it cannot place before or after a change of the settings.
+// `unit_not_sent` takes it back when the write failed.
+void unit_sending(U8 port);
+void unit_not_sent(U8 port);
 
 // The driver changed the line settings of channel `port`: the relay copies
 // them to the peer side once it has carried, at the old settings, every byte

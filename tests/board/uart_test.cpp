@@ -1,6 +1,7 @@
 // The serial driver and facade on the simulated board's pseudo-terminal lines.
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -213,6 +214,64 @@ TEST_F(UartTest, ASpeedChangeDoesNotWaitForTheLineAndItsBytesKeepTheirPlace) {
   }
   EXPECT_EQ(got, before + after);
   EXPECT_GE(old_done - start, std::chrono::seconds(2)) << "the old bytes went faster than 300 baud";
+}
+
+// Keeps the calling thread, and the threads it starts while it lasts, on the
+// core it runs on; puts back the cores it had when it ends.
+class OneCore {
+ public:
+  OneCore() {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    const int cpu = sched_getcpu();
+    if (cpu < 0 || sched_getaffinity(0, sizeof saved_, &saved_) != 0) return;
+    CPU_SET(cpu, &one);
+    ok_ = sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  ~OneCore() {
+    if (ok_) sched_setaffinity(0, sizeof saved_, &saved_);
+  }
+  OneCore(const OneCore&) = delete;
+  OneCore& operator=(const OneCore&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  cpu_set_t saved_{};
+  bool ok_ = false;
+};
+
+TEST_F(UartTest, BytesSentRightAfterAChangeOnAnIdleLineGoAtTheNewSpeed) {
+  // On one core the relay, woken by the change, mostly runs only once this
+  // thread waits: by then the bytes sent after the change wait beside it.
+  OneCore one_core;
+  ASSERT_TRUE(one_core.ok());
+  open_channel(300);
+  H_UART_vSetMode(0, UART_FULL_DUPLEX);
+  ASSERT_TRUE(eventually([&] { return peer_speed(peer_) == B300; }, 3000));
+  struct Speed {
+    U32 baud;
+    speed_t code;
+  };
+  const Speed speeds[] = {{38400, B38400}, {300, B300}};
+  for (int round = 0; round < 10; ++round) {
+    const Speed& to = speeds[round % 2];
+    H_UART_u32SetBaudRate(0, to.baud);
+    const std::string text = "round " + std::to_string(round) + "\r\n";
+    for (char c : text) DD_UART_vSendByte(0, static_cast<U8>(c));
+    // Whenever bytes wait for the peer, its side shows the new speed.
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (got.size() < text.size() && std::chrono::steady_clock::now() < end) {
+      pollfd p{peer_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      EXPECT_EQ(peer_speed(peer_), to.code) << "round " << round << ", " << got.size() << " bytes read";
+      char buf[64];
+      const ssize_t n = read(peer_, buf, sizeof buf);
+      ASSERT_GT(n, 0);
+      got.append(buf, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(got, text);
+  }
 }
 
 TEST_F(UartTest, CharacterTimesAndUnsupportedRates) {

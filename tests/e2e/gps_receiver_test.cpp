@@ -155,6 +155,7 @@ TEST(GpsReceiver, AUbloxOnTheInternalChannelIsFoundConfiguredAndWatched) {
   }
   ASSERT_EQ(receiver.rate(), 38400) << "the start-up rate change was followed; heard " << receiver.heard().size()
                                     << " of " << receiver.arrived().size() << " bytes, line at " << receiver.line_rate()
+                                    << "; its reads:" << receiver.reads() << "\n"
                                     << unit.out();
 
   // The receiver talks at its rate: found, identified and initialised.

@@ -107,7 +107,9 @@ TEST(GpsView, TheDiagnosticViewShowsTheSkyAndChannelTwoCarriesTheOutput) {
   while (unit.out().find("watch GPSI = 2") == std::string::npos && std::chrono::steady_clock::now() < until_detected) {
     serve();
   }
-  ASSERT_NE(unit.out().find("watch GPSI = 2"), std::string::npos) << unit.out();
+  ASSERT_NE(unit.out().find("watch GPSI = 2"), std::string::npos)
+      << "the receiver's reads:" << receiver.reads() << "\n"
+      << unit.out();
   const auto views_seen = [&] {
     int n = 0;
     for (size_t at = unit.out().find("watch CVEW = "); at != std::string::npos;

@@ -84,10 +84,22 @@ void UbloxPeer::poll(bool talk) {
     // for is made before the next read, as a receiver makes it.
     int waiting = 0;
     if (ioctl(fd_, FIONREAD, &waiting) != 0 || waiting <= 0) break;
-    const bool own = line_rate() == baud_;
+    const int rate = line_rate();
+    const bool own = rate == baud_;
     const ssize_t n = read(fd_, buf, std::min(sizeof buf, static_cast<size_t>(waiting)));
     if (n <= 0) break;
     arrived_.append(buf, static_cast<size_t>(n));
+    reads_ += " [" + std::to_string(rate) + (own ? "] " : ", not ours] ");
+    for (ssize_t i = 0; i < n; ++i) {
+      const auto c = static_cast<unsigned char>(buf[i]);
+      char shown[8];
+      if (c >= 0x20 && c < 0x7F && c != '\\') {
+        reads_ += static_cast<char>(c);
+      } else {
+        std::snprintf(shown, sizeof shown, "\\x%02X", c);
+        reads_ += shown;
+      }
+    }
     if (own) heard_.append(buf, static_cast<size_t>(n));
     answer_lines();
   }

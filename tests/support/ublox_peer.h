@@ -26,6 +26,9 @@ class UbloxPeer {
   const std::string& heard() const { return heard_; }
   // Everything that arrived, at any rate.
   const std::string& arrived() const { return arrived_; }
+  // Each read in turn, for a failure's message: the line's rate while its
+  // bytes waited, then the bytes (CR and LF shown as \r and \n).
+  const std::string& reads() const { return reads_; }
   int rate() const { return baud_; }
   // The time its last sentence left.
   std::chrono::steady_clock::time_point last_sent() const { return last_sent_; }
@@ -43,6 +46,7 @@ class UbloxPeer {
   std::string heard_;
   std::string talk_;
   std::string arrived_;
+  std::string reads_;
   // Bytes written but not yet taken by the line: a receiver never cuts a
   // sentence, it sends the rest first.
   std::string pending_;
