@@ -54,6 +54,16 @@ class GoToKey : public test_support::TextScreenTest {
         [&](const std::string& out, const test_support::DecodedPng&) { return navwin_watched(out, item) == value; },
         limit);
   }
+  // Presses GO-TO; true once its menu shows ("CMNU") and holds the cursor
+  // keys (the menu task claims them a moment after it sets "CMNU": a RIGHT
+  // between the two goes to the view).
+  bool go_to_menu_holds_the_keys() {
+    const size_t before = unit_->out().size();
+    return wait_->press_taken(*pad_, "goto") && watched("CMNU", kFloatingMenu) &&
+           wait_->until([before](const std::string& out, const test_support::DecodedPng&) {
+             return out.find("keyboard: M_MENU claims cursor", before) != std::string::npos;
+           });
+  }
   // Until the point list stands on the screen: its header "Go To" and its
   // "Sort By" row.
   bool point_list_shown() {
@@ -91,8 +101,7 @@ class GoToKey : public test_support::TextScreenTest {
 TEST_F(GoToKey, NavDataOpensThePointListOnceAWaypointIsStored) {
   ASSERT_TRUE(start()) << unit_->out();
 
-  ASSERT_TRUE(wait_->press_taken(*pad_, "goto")) << unit_->out();
-  ASSERT_TRUE(watched("CMNU", kFloatingMenu)) << unit_->out();
+  ASSERT_TRUE(go_to_menu_holds_the_keys()) << unit_->out();
   ASSERT_TRUE(wait_->press_taken(*pad_, "right")) << unit_->out();
   ASSERT_TRUE(wait_->output(kBadClick)) << "no bad click without a waypoint\n" << unit_->out();
 
@@ -111,8 +120,7 @@ TEST_F(GoToKey, NavDataOpensThePointListOnceAWaypointIsStored) {
   })) << unit_->out();
   ASSERT_TRUE(wait_->press_taken(*pad_, "exit")) << unit_->out();
 
-  ASSERT_TRUE(wait_->press_taken(*pad_, "goto")) << unit_->out();
-  ASSERT_TRUE(watched("CMNU", kFloatingMenu)) << unit_->out();
+  ASSERT_TRUE(go_to_menu_holds_the_keys()) << unit_->out();
   const size_t from = unit_->out().size();
   ASSERT_TRUE(wait_->press_taken(*pad_, "right")) << unit_->out();
   const bool shown = point_list_shown();
