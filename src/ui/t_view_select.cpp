@@ -26,23 +26,30 @@ bool selectable(const LAYER_ITEM* member) {
   return member->where_used == USED_BY_NONE && member->bCurrentDisplayMode != FALSE;
 }
 
-// Writes "CVEW". The echo of the write is ignored by the view task; a write
-// that changes nothing (or is refused) sends no echo, so the mark is set only
-// for a write that changes the item.
-void write_current_view(LAYER_ID layer) {
+// Writes "CVEW"; false when the database refused the write (a view set at a
+// stronger priority holds the item). The echo of the write is ignored by the
+// view task; a write that changes nothing (or is refused) sends no echo, so
+// the mark is set only for a write that changes the item.
+bool write_current_view(LAYER_ID layer) {
   S32 stored = 0;
   const bool exists = H_DATABASE_bFetchS32(FOURCC("CVEW"), &stored, nullptr, nullptr) != FALSE;
   const bool changes = !exists || stored != layer;
   if (changes) s_bLocalViewUpdate.store(TRUE);
-  if (H_DATABASE_bUpdateValueS32(FOURCC("CVEW"), layer, P_NORMAL) != FALSE && changes) {
-    s_bLocalViewUpdate.store(FALSE);
-  }
+  const bool refused = H_DATABASE_bUpdateValueS32(FOURCC("CVEW"), layer, P_NORMAL) != FALSE;
+  if (refused && changes) s_bLocalViewUpdate.store(FALSE);
+  return !refused;
 }
 
-// Writes "CVEW" and asks for the view (RES_VIEW_LIST held).
+// Writes "CVEW" and asks for the view (RES_VIEW_LIST held). A view the
+// database refuses is not shown: the view set at the stronger priority (the
+// card update's screen, the in-line test's) stays on the screen.
 void set_view(LAYER_ID layer) {
   log_me("[%d]%s: update CVEW to %d", __LINE__, "T_VIEWKEY_vSetBackgroundLayer", static_cast<int>(layer));
-  write_current_view(layer);
+  if (!write_current_view(layer)) {
+    log_me("[%d]%s: CVEW is held at a stronger priority: view %d not shown", __LINE__,
+           "T_VIEWKEY_vSetBackgroundLayer", static_cast<int>(layer));
+    return;
+  }
   T_VIEW_vUpdateView(layer);
 }
 

@@ -179,8 +179,8 @@ TEST(InlineTestStation, TakesTheUnitOverAndDrivesTheTests) {
                 300s);
   ASSERT_EQ(out.size(), 5u) << unit.out();
   EXPECT_NE(out[0].find("Battery Test Pass , 1"), std::string::npos) << out[0];
-  EXPECT_NE(out[1].find(R"(MMC Test Pass in Left slot\r\n)"), std::string::npos) << out[1];
-  EXPECT_NE(out[2].find(R"(MMC Test Fail on write in Right slot\r\n)"), std::string::npos) << out[2];
+  EXPECT_NE(out[1].find(R"(MMC Test Pass in Left slot\r\n)"), std::string::npos) << out[1] << unit.out();
+  EXPECT_NE(out[2].find(R"(MMC Test Fail on write in Right slot\r\n)"), std::string::npos) << out[2] << unit.out();
   EXPECT_NE(out[3].find(R"(Bluetooth Test--Pass--RSSI value: -48\r\n)"), std::string::npos) << out[3];
   EXPECT_EQ(out[4].find("never"), std::string::npos) << out[4];
   // The card's test file is gone.

@@ -146,6 +146,25 @@ TEST_F(ViewKey, ViewAndExitStepThroughTheVisibleViews) {
   EXPECT_TRUE(ui_test::signalled(SEMA_KEYCLICK_BAD));
 }
 
+// The card's update puts its screen up at the strongest priority; the saved
+// view that the factory-defaults reset coming with it restores a moment
+// later is refused by the database and moves no view: the update's screen
+// stays until the unit ends.
+TEST_F(ViewKey, AViewRefusedUnderTheUpdateScreenMovesNothing) {
+  reg_view(MMC_FULL_SCREEN);
+  T_VIEWKEY_vSetBackgroundLayer(SONAR_VIEW_PRIORITY);
+  ui_test::serve(T_VIEW_vHandle, SEMA_MBOX_VIEW);  // the write's own echo
+  H_DATABASE_bUpdateValueS32(FOURCC("CVEW"), MMC_FULL_SCREEN, P_HIGHEST);
+  ui_test::serve(T_VIEW_vHandle, SEMA_MBOX_VIEW);
+  ASSERT_EQ(MMC_FULL_SCREEN, T_VIEW_eCurrentLayer());
+
+  T_VIEWKEY_vSetBackgroundLayer(CHART_PLUS_2D_VIEW_PRIORITY);
+  ui_test::serve(T_VIEW_vHandle, SEMA_MBOX_VIEW);
+  EXPECT_EQ(MMC_FULL_SCREEN, current_view());
+  EXPECT_EQ(MMC_FULL_SCREEN, T_VIEW_eCurrentLayer());
+  EXPECT_EQ(MMC_FULL_SCREEN, U_VIEW_eCurrentView());
+}
+
 // The VIEW press that closes the disclaimer goes to the start-up task; its
 // release reaches this task, which claimed VIEW in between, and steps no view.
 // A whole press after it steps as usual.
