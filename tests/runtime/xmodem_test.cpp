@@ -13,6 +13,7 @@
 #include "runtime/u_xmodem.h"
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
+#include "support/virtual_drive.h"
 #include "xmodem_blocks.h"
 
 namespace {
@@ -68,18 +69,29 @@ std::vector<U8> pc_pattern(size_t n, U8 seed) {
   return v;
 }
 
-// Moves the virtual clock on in steps of `step_ms` until `done` holds;
-// returns the virtual milliseconds that passed. An advance that comes while
-// the unit is between waits is absorbed, so on a loaded machine the result
-// can exceed the unit's waits, never fall below them.
+// Moves the virtual clock to the end of each wait of the unit's in turn
+// until `done` holds (or `limit_ms` of virtual time have passed); returns the
+// virtual milliseconds that passed. The unit meets every one of its waits
+// however slowly a loaded machine runs it: a clock moved in steps of real
+// time ran through its waits while it sat between them.
 template <typename F>
-U64 advance_until(F done, U64 step_ms, U64 limit_ms) {
-  const U64 start = svc_clock::mono_ms();
-  while (!done() && svc_clock::mono_ms() - start < limit_ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    if (!done()) svc_clock::advance_ms(step_ms);
+U64 advance_until(F done, U64 limit_ms) {
+  const std::atomic<bool> never{false};
+  U64 moved = 0;
+  while (moved < limit_ms) {
+    // The unit answers first and waits again after: once it waits, `done`
+    // tells whether it answered.
+    for (int ms = 0; ms < 60000 && !done(); ++ms) {
+      U64 deadline = 0;
+      if (svc_clock::next_deadline(&deadline) && deadline > svc_clock::mono_ns()) break;
+      test_clock::real_pause_ms(1);
+    }
+    if (done()) break;
+    const U64 step = test_clock::advance_to_next_deadline(never, limit_ms - moved, 1000);
+    if (step == 0) break;
+    moved += step;
   }
-  return svc_clock::mono_ms() - start;
+  return moved;
 }
 
 // The unit has put an answer into its transmit queue.
@@ -93,6 +105,10 @@ class XmodemTest : public ::testing::Test {
     L_QUEUE_Purge(Q_RECEIVE_UART0);
   }
   void TearDown() override {
+    // A test that failed half way leaves the unit waiting on the virtual
+    // clock: the clock moves until the transfer gives up, so that the
+    // failure is reported rather than the join waiting for ever.
+    if (unit_.joinable() && svc_clock::is_virtual()) test_clock::advance_until(done_, 1000, 3600000);
     if (unit_.joinable()) unit_.join();
     svc_clock::use_real();
   }
@@ -216,7 +232,7 @@ TEST_F(XmodemTest, EotNeverAnsweredGivesFalse) {
   ASSERT_EQ(pc_.recv_n(1029).size(), 1029u);
   pc_.send(ACK);
   EXPECT_EQ(pc_.recv(), EOT);
-  EXPECT_GE(advance_until([this] { return done_.load(); }, 250, 60000), 10000u);
+  EXPECT_GE(advance_until([this] { return done_.load(); }, 60000), 10000u);
   EXPECT_EQ(finish(), FALSE);
 }
 
@@ -241,7 +257,7 @@ TEST_F(XmodemTest, PcThatNeverSendsStartGivesUp120SecondsAfterItsLastCharacter) 
   svc_clock::advance_ms(119900);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(done_.load()) << "gave up before 120 s after the last character";
-  advance_until([this] { return done_.load(); }, 100, 60000);
+  advance_until([this] { return done_.load(); }, 60000);
   ASSERT_TRUE(eventually([this] { return done_.load(); }, 3000));
   EXPECT_EQ(finish(), FALSE);
   EXPECT_EQ(L_QUEUE_Inquire(Q_TRANSMIT_UART0), 0) << "nothing sent without a start";
@@ -256,7 +272,7 @@ TEST_F(XmodemTest, NakIsNotAnsweredAtOnceButAfterTheTenReadsRunOut) {
   pc_.send(NAK);
   ASSERT_TRUE(eventually([] { return L_QUEUE_Inquire(Q_RECEIVE_UART0) == 0; }, 2000));
   // Nine more reads of one second each, then 100 ms, before the resend.
-  const U64 waited = advance_until([] { return L_QUEUE_Inquire(Q_TRANSMIT_UART0) > 0; }, 50, 60000);
+  const U64 waited = advance_until([] { return L_QUEUE_Inquire(Q_TRANSMIT_UART0) > 0; }, 60000);
   EXPECT_GE(waited, 9100u) << "resent before its reads ran out";
   const std::vector<U8> again = pc_.recv_n(1029);
   ASSERT_EQ(again.size(), 1029u);
@@ -319,7 +335,7 @@ TEST_F(XmodemTest, BadCrcIsNakedOnceTheLineIsQuietAndTheEleventhErrorCancels) {
   const std::vector<U8> a = pc_pattern(1024, 1);
   for (int i = 1; i <= 10; ++i) {
     pc_.send(block(STX, 1, a, false));
-    EXPECT_GE(advance_until(answered, 100, 10000), 1000u) << i;
+    EXPECT_GE(advance_until(answered, 10000), 1000u) << i;
     ASSERT_EQ(pc_.recv(), NAK) << i;
   }
   pc_.send(block(STX, 1, a, false));
@@ -379,7 +395,7 @@ TEST_F(XmodemTest, SecondEotNeverComingGivesFalseOnTheVirtualClock) {
   ASSERT_TRUE(pc_.await_start());
   pc_.send(EOT);
   EXPECT_EQ(pc_.recv(), NAK);
-  EXPECT_GE(advance_until([this] { return done_.load(); }, 250, 60000), 10000u);
+  EXPECT_GE(advance_until([this] { return done_.load(); }, 60000), 10000u);
   EXPECT_EQ(pc_.recv_n(8), std::vector<U8>(8, CAN));
   EXPECT_EQ(finish(), FALSE);
 }
@@ -409,7 +425,7 @@ TEST_F(XmodemTest, CallbackGetsEachGoodBlockOnceThenTheEnd) {
   pc_.send(block(STX, 1, a));
   EXPECT_EQ(pc_.recv(), ACK);
   pc_.send(block(SOH, 2, b, false));
-  advance_until(answered, 100, 10000);
+  advance_until(answered, 10000);
   EXPECT_EQ(pc_.recv(), NAK);
   pc_.send(block(SOH, 2, b));
   EXPECT_EQ(pc_.recv(), ACK);
