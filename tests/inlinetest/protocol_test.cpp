@@ -301,7 +301,7 @@ TEST_F(InlineTakeOver, ShutdownPostsThatTimeOutAreLeftToTheReceiver) {
     T_INLINETEST_vShutDownConflictingTasks();
     done = true;
   });
-  EXPECT_TRUE(test_clock::advance_until(done, 20, 20000));
+  EXPECT_TRUE(test_clock::advance_through_deadlines(done, 20000));
   t.join();
   // Each mailbox still holds its message; released now (late) without harm.
   for (MBOX m : {M_PING, M_PROCESS, M_HISTORY, M_MMC, M_NMEA}) {

@@ -578,7 +578,7 @@ TEST_F(InlineRunner, ExternalNmeaLoop) {
         L_QUEUE_Put(Q_RECEIVE_UART2, &b);
       }
     }
-    EXPECT_TRUE(test_clock::advance_until(done, 10, 5000));
+    EXPECT_TRUE(test_clock::advance_through_deadlines(done, 5000));
     t.join();
     const std::string out = sent();
     EXPECT_NE(out.find(echo ? "External NMEA Test Pass %TEST PASSED\n\r\n" : "External NMEA Test Fail\r\n"),

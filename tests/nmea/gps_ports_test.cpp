@@ -206,7 +206,7 @@ TEST_F(GpsPorts, ARateChangeWithoutASerialPortTaskDoesNotWait) {
     }
   });
   // A generous limit: the worker must end before it is joined.
-  ASSERT_TRUE(test_clock::advance_until(done, 50, 60000)) << "still waiting after a virtual minute";
+  ASSERT_TRUE(test_clock::advance_through_deadlines(done, 60000)) << "still waiting after a virtual minute";
   worker.join();
   drainer.join();
   EXPECT_GE(svc_clock::mono_ms() - start, 4 * NMEA_RATE_ACK_WAIT_MS);

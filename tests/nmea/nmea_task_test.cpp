@@ -292,7 +292,7 @@ void run_driven(F fn) {
     fn();
     done.store(true);
   });
-  EXPECT_TRUE(test_clock::advance_until(done, 5, 5000));
+  EXPECT_TRUE(test_clock::advance_through_deadlines(done, 5000));
   t.join();
 }
 

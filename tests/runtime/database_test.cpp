@@ -354,9 +354,9 @@ TEST_F(DatabaseTest, ExhaustedMessageMemoryDropsNoticesInsteadOfBlocking) {
     done = true;
   });
   // The writer gives up on each notice after DB_NOTICE_WAIT_MS of virtual
-  // time; the clock keeps moving well past that, since a loaded machine may
-  // start the writer late.
-  const bool finished = test_clock::advance_until(done, 10, 100 * DB_NOTICE_WAIT_MS);
+  // time; the clock moves to the end of each of its waits, however late a
+  // loaded machine runs it.
+  const bool finished = test_clock::advance_through_deadlines(done, 100 * DB_NOTICE_WAIT_MS);
   ASSERT_TRUE(finished) << "a write blocked on exhausted message memory";
   writer.join();
   EXPECT_EQ(3u, H_DATABASE_u32DroppedNotices());

@@ -281,7 +281,7 @@ TEST_F(MboxTest, LateAcknowledgementFreesTheBlockAndSatisfiesNoLaterWait) {
   TAGGED_MESSAGE* first = make(1);
   TimedSender to_nav;
   to_nav.start(M_NAV, &first->msg.msghdr, 500);
-  ASSERT_TRUE(test_clock::advance_until(to_nav.done, 10, 20000));
+  ASSERT_TRUE(test_clock::advance_through_deadlines(to_nav.done, 20000));
   to_nav.thread.join();
   ASSERT_EQ(-lsTIMEOUT, to_nav.rc);
   MSGHEADER* late = L_MBOX_Receive(M_NAV);
@@ -301,7 +301,7 @@ TEST_F(MboxTest, LateAcknowledgementFreesTheBlockAndSatisfiesNoLaterWait) {
   EXPECT_FALSE(to_menu.done.load()) << "a late acknowledgement ended another wait";
 
   // The second task never answers either: its sender times out as well.
-  ASSERT_TRUE(test_clock::advance_until(to_menu.done, 10, 20000));
+  ASSERT_TRUE(test_clock::advance_through_deadlines(to_menu.done, 20000));
   to_menu.thread.join();
   EXPECT_EQ(-lsTIMEOUT, to_menu.rc);
   EXPECT_GE(to_menu.ended - to_menu.started, 500u * 1000000u);
@@ -334,7 +334,7 @@ TEST_F(MboxTest, StaleAcknowledgementIsClearedBeforeAWaitingSend) {
   TAGGED_MESSAGE* m = make(4);
   TimedSender sender;
   sender.start(M_NAV, &m->msg.msghdr, 100);
-  ASSERT_TRUE(test_clock::advance_until(sender.done, 10, 20000));
+  ASSERT_TRUE(test_clock::advance_through_deadlines(sender.done, 20000));
   sender.thread.join();
   EXPECT_EQ(-lsTIMEOUT, sender.rc);
   H_MEMORY_vDumpMail(L_MBOX_Receive(M_NAV));

@@ -73,7 +73,7 @@ TEST_F(PingSettings, PersistedValuesWinUnlessFactoryDefaultsAreForced) {
   test_support::settle(20);
   EXPECT_FALSE(done.load());
   EXPECT_EQ(db.get(FOURCC("CSFL")), 50u);
-  EXPECT_TRUE(test_clock::advance_until(done, 10, 4000));
+  EXPECT_TRUE(test_clock::advance_through_deadlines(done, 4000));
   t.join();
   EXPECT_EQ(db.get(FOURCC("CSFL")), 83u);
   EXPECT_EQ(s.s_ChirpSettings.u32LowFreqLowLimit, 40u);

@@ -84,7 +84,7 @@ TEST_F(SettingsInDatabase, RegistrationCreatesItemsKeepsPersistedValuesAndAnnoun
     vRegisterDatabaseItems(TRUE);
     done = true;
   });
-  EXPECT_TRUE(test_clock::advance_until(done, 10, 4000));
+  EXPECT_TRUE(test_clock::advance_through_deadlines(done, 4000));
   forced.join();
   EXPECT_EQ(u32("SCLL"), 40u);
 }
