@@ -27,6 +27,7 @@
 #include "fake_sonar_db.h"
 #include "sonar_hook_double.h"
 #include "support/svc_fixture.h"
+#include "support/virtual_drive.h"
 #include "ping_messages.h"
 
 namespace {
@@ -217,19 +218,26 @@ TEST_F(PingTask, EmptyPingListSleepsAHundredMillisecondsThenFortyAfterGivingTheD
 TEST_F(PingTask, RecordingAtFourPingsPerSecondKeepsPingsAQuarterSecondApart) {
   set_list({1});
   notice(FOURCC("SRPS"), 4);
+  // Runs `n` passes on a thread of their own while the clock moves to the end
+  // of each of their waits, however late a loaded machine runs them.
+  const auto run_passes = [](int n) {
+    std::atomic<bool> done{false};
+    std::thread passes([&] {
+      for (int i = 0; i < n; ++i) T_N_PING_vPingPass();
+      done.store(true);
+    });
+    EXPECT_TRUE(test_clock::advance_through_deadlines(done, 10000));
+    passes.join();
+  };
+  // The unit pings before the recording starts: the coprocessor's set-up
+  // waits of its first pass are behind it (the pace counts from the end of
+  // a cycle, and a first cycle that ended late owes no wait).
+  run_passes(1);
+  take_pings();
   notice(FOURCC("CSRE"), 1);
-  std::atomic<bool> done{false};
-  std::thread passes([&] {
-    for (int i = 0; i < 4; ++i) T_N_PING_vPingPass();
-    done.store(true);
-  });
-  // The clock moves a quarter second at a time: a pass that does not wait
-  // for it shows as two pings with the same time stamp.
-  while (!done.load()) {
-    test_support::settle(20);
-    svc_clock::advance_ms(250);
-  }
-  passes.join();
+  // A pass that does not wait for the pace shows as two pings less than a
+  // quarter second apart.
+  run_passes(4);
   const auto pings = take_pings();
   ASSERT_EQ(pings.size(), 4u);
   for (size_t i = 1; i < pings.size(); ++i) {
