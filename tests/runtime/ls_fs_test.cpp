@@ -130,12 +130,9 @@ TEST(LsFs, FeofAtTheLastByteAndAtTheEnd) {
 
 std::atomic<int> g_syncs{0};
 std::atomic<U64> g_last_sync_ms{0};
-// The count of syncs a test waits for, and whether it was reached.
-std::atomic<int> g_sync_target{0};
-std::atomic<bool> g_target_reached{false};
 void count_sync() {
   g_last_sync_ms = svc_clock::mono_ms();
-  if (++g_syncs >= g_sync_target.load()) g_target_reached = true;
+  ++g_syncs;
 }
 
 TEST(LsFs, RemoveSyncsAtOnce) {
@@ -153,11 +150,7 @@ TEST(LsFs, RemoveSyncsAtOnce) {
 // until it has run `n` syncs; false after 20 s of virtual time. The thread
 // wakes exactly at the end of each wait however slowly the machine runs it.
 bool step_until_syncs(int n) {
-  g_target_reached = false;
-  g_sync_target = n;
-  if (g_syncs.load() >= n) g_target_reached = true;
-  test_clock::advance_through_deadlines(g_target_reached, 20000);
-  return g_syncs.load() >= n;
+  return test_clock::advance_through_deadlines([n] { return g_syncs.load() >= n; }, 20000);
 }
 
 TEST(LsFs, TenClosesWithinOneSecondCauseOneSync) {

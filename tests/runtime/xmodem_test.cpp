@@ -76,22 +76,9 @@ std::vector<U8> pc_pattern(size_t n, U8 seed) {
 // time ran through its waits while it sat between them.
 template <typename F>
 U64 advance_until(F done, U64 limit_ms) {
-  const std::atomic<bool> never{false};
-  U64 moved = 0;
-  while (moved < limit_ms) {
-    // The unit answers first and waits again after: once it waits, `done`
-    // tells whether it answered.
-    for (int ms = 0; ms < 60000 && !done(); ++ms) {
-      U64 deadline = 0;
-      if (svc_clock::next_deadline(&deadline) && deadline > svc_clock::mono_ns()) break;
-      test_clock::real_pause_ms(1);
-    }
-    if (done()) break;
-    const U64 step = test_clock::advance_to_next_deadline(never, limit_ms - moved, 1000);
-    if (step == 0) break;
-    moved += step;
-  }
-  return moved;
+  const U64 start = svc_clock::mono_ms();
+  test_clock::advance_through_deadlines(done, limit_ms);
+  return svc_clock::mono_ms() - start;
 }
 
 // The unit has put an answer into its transmit queue.
@@ -108,7 +95,7 @@ class XmodemTest : public ::testing::Test {
     // A test that failed half way leaves the unit waiting on the virtual
     // clock: the clock moves until the transfer gives up, so that the
     // failure is reported rather than the join waiting for ever.
-    if (unit_.joinable() && svc_clock::is_virtual()) test_clock::advance_until(done_, 1000, 3600000);
+    if (unit_.joinable() && svc_clock::is_virtual()) test_clock::advance_through_deadlines(done_, 3600000);
     if (unit_.joinable()) unit_.join();
     svc_clock::use_real();
   }

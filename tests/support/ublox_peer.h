@@ -27,7 +27,7 @@ class UbloxPeer {
   // Everything that arrived, at any rate.
   const std::string& arrived() const { return arrived_; }
   // Each read in turn, for a failure's message: the line's rate while its
-  // bytes waited, then the bytes (CR and LF shown as \r and \n).
+  // bytes waited, then the bytes (all but printable ASCII shown as \xNN).
   const std::string& reads() const { return reads_; }
   int rate() const { return baud_; }
   // The time its last sentence left.

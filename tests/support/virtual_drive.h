@@ -42,18 +42,30 @@ inline bool advance_until(const std::atomic<bool>& done, U64 step_ms, U64 limit_
   return true;
 }
 
+// Whether what a test waits for has come: a flag its thread sets, or a
+// condition it checks.
+inline bool is_done(const std::atomic<bool>& done) { return done.load(); }
+template <typename Check>
+bool is_done(const Check& done) {
+  return done();
+}
+
 // Waits in real time (up to `real_ms`) until a thread sleeps or waits on the
-// virtual clock with a deadline at most `within_ms` ahead, or `done` is set,
+// virtual clock with a deadline at most `within_ms` ahead, or `done` holds,
 // and moves the clock exactly to that deadline. Returns the virtual
-// milliseconds moved (0 when `done` was set or nobody came to wait). A test
+// milliseconds moved (0 when `done` held or nobody came to wait). A test
 // that drives a thread through its time-outs this way sees every one of them
-// however slowly the machine runs the thread.
-inline U64 advance_to_next_deadline(const std::atomic<bool>& done, U64 within_ms, int real_ms = 10000) {
-  for (int i = 0; i < real_ms && !done.load(); ++i) {
+// however slowly the machine runs the thread. `done` is looked at again once
+// the waiter is seen: a thread that does what is awaited and then waits
+// again is not driven through its next wait.
+template <typename Done>
+U64 advance_to_next_deadline(const Done& done, U64 within_ms, int real_ms = 10000) {
+  for (int i = 0; i < real_ms && !is_done(done); ++i) {
     U64 deadline = 0;
     const U64 now = svc_clock::mono_ns();
     // A deadline already reached belongs to a thread about to wake: wait for it.
     if (svc_clock::next_deadline(&deadline) && deadline > now && deadline <= now + within_ms * 1000000u) {
+      if (is_done(done)) return 0;
       const U64 step = deadline - now;
       svc_clock::advance_ns(step);
       return (step + 999999u) / 1000000u;
@@ -64,17 +76,18 @@ inline U64 advance_to_next_deadline(const std::atomic<bool>& done, U64 within_ms
 }
 
 // Moves the virtual clock from one waiter's deadline to the next (each found as
-// advance_to_next_deadline finds it) until `done` is set or `limit_ms` of virtual
+// advance_to_next_deadline finds it) until `done` holds or `limit_ms` of virtual
 // time have passed. A waiter then wakes exactly at its deadline however late the
 // machine runs it, where a clock moved in fixed steps runs on while it sleeps.
-// Returns whether `done` was set.
-inline bool advance_through_deadlines(const std::atomic<bool>& done, U64 limit_ms) {
-  for (U64 moved = 0; !done.load() && moved < limit_ms;) {
+// Returns whether `done` holds.
+template <typename Done>
+bool advance_through_deadlines(const Done& done, U64 limit_ms) {
+  for (U64 moved = 0; !is_done(done) && moved < limit_ms;) {
     const U64 step = advance_to_next_deadline(done, limit_ms - moved, 60000);
     if (step == 0) break;
     moved += step;
   }
-  return done.load();
+  return is_done(done);
 }
 
 }  // namespace test_clock
