@@ -175,19 +175,13 @@ TEST(ChartTovrineBasemapE2e, EngineLandAndWaterInThePane) {
   // Screens from the VIEW press on, until one of the chart view shows both.
   const auto pressed = std::chrono::steady_clock::now();
   const auto end = pressed + std::chrono::seconds(170);
-  ASSERT_TRUE(pad.down("view")) << pad.error();
-  bool released = false;
+  ASSERT_TRUE(pad.write_press("view")) << pad.error();
   test_support::DecodedPng shot;
   size_t shotAt = 0;
   int land = 0;
   int water = 0;
   while ((land == 0 || water < 1000) && std::chrono::steady_clock::now() < end) {
     unit.pump(100);
-    if (!released &&
-        std::chrono::steady_clock::now() - pressed >= std::chrono::milliseconds(torvex_test::KeyPad::kHoldMs)) {
-      ASSERT_TRUE(pad.up("view")) << pad.error();
-      released = true;
-    }
     if (unit.out().find("update CVEW to 40") == std::string::npos) continue;
     const std::string copy = root.path() + "/shot.png";
     std::error_code ec;

@@ -142,15 +142,9 @@ void chart_view_run(const Region& r, ViewRun* result) {
   // (it was 170 s from the start, of which the press took 40).
   const auto pressed = std::chrono::steady_clock::now();
   const auto end = pressed + std::chrono::seconds(170);
-  ASSERT_TRUE(pad.down("view")) << pad.error();
-  bool released = false;
+  ASSERT_TRUE(pad.write_press("view")) << pad.error();
   for (int i = 0; detailedAt < 0 && std::chrono::steady_clock::now() < end; ++i) {
     unit.pump(100);
-    if (!released &&
-        std::chrono::steady_clock::now() - pressed >= std::chrono::milliseconds(torvex_test::KeyPad::kHoldMs)) {
-      ASSERT_TRUE(pad.up("view")) << pad.error();
-      released = true;
-    }
     if (unit.out().find("update CVEW to 40") == std::string::npos) continue;
     const std::string copy = root.path() + "/shot.png";
     std::error_code ec;

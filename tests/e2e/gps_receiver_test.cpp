@@ -65,14 +65,12 @@ int gps_count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y
   return n;
 }
 
-// Presses `key` as the key pad does (down, then up, each for its hold),
+// Presses `key` as the key pad does (a press of its hold, then up as long),
 // while `serve` keeps the receiver's line and the unit's output going.
 bool press_serving(torvex_test::KeyPad& pad, const std::string& key, const std::function<void()>& serve) {
   const auto hold = std::chrono::milliseconds(torvex_test::KeyPad::kHoldMs);
-  if (!pad.down(key)) return false;
-  for (const auto end = std::chrono::steady_clock::now() + hold; std::chrono::steady_clock::now() < end;) serve();
-  if (!pad.up(key)) return false;
-  for (const auto end = std::chrono::steady_clock::now() + hold; std::chrono::steady_clock::now() < end;) serve();
+  if (!pad.write_press(key)) return false;
+  for (const auto end = std::chrono::steady_clock::now() + 2 * hold; std::chrono::steady_clock::now() < end;) serve();
   return true;
 }
 

@@ -115,12 +115,12 @@ class Unit {
     unit_->pump(20);
   }
 
-  // A press of 150 ms.
+  // A press of 150 ms (its records stamped that far apart), then as long
+  // again up, the unit's output read meanwhile.
   void press(const std::string& key) {
-    EXPECT_TRUE(keys_.down(key)) << keys_.error();
-    const auto until = std::chrono::steady_clock::now() + 150ms;
+    EXPECT_TRUE(keys_.write_press(key)) << keys_.error();
+    const auto until = std::chrono::steady_clock::now() + 2 * std::chrono::milliseconds(torvex_test::KeyPad::kHoldMs);
     while (std::chrono::steady_clock::now() < until) pump();
-    EXPECT_TRUE(keys_.up(key)) << keys_.error();
   }
   // Holds `key` until a screen for which `ready` holds (a long press the
   // unit times itself); false when none came within `limit`.
@@ -264,7 +264,7 @@ std::vector<int> round_the_views(Unit& u, const std::set<int>& checked, Findings
     test_support::DecodedPng img;
     test_support::DrawLog log;
     if (!u.press_until(kView, [&](const test_support::DrawLog& l) { return l.view != was && no_menu(l); })) {
-      ADD_FAILURE() << "VIEW did not leave view " << was;
+      ADD_FAILURE() << "VIEW did not leave view " << was << "\n" << u.process().out();
       return seen;
     }
     EXPECT_TRUE(u.screen([&](const test_support::DrawLog& l) { return l.view != was; }, &img, &log));

@@ -84,13 +84,20 @@ class KeyPad {
   // by its records' stamps, so a test kept waiting between the two (a loaded
   // machine) cannot stretch the press into a long one that repeats.
   bool press(const std::string& key, int hold_ms = kHoldMs) {
+    if (!write_press(key, hold_ms)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * hold_ms));
+    return true;
+  }
+  // The same press without the wait after it, for a test that keeps a peer
+  // or the unit's output served meanwhile. Never down(), a wait and up() for
+  // a short press: a test thread kept waiting a second between the two
+  // writes makes it a long press (VIEW held opens the view-select menu).
+  bool write_press(const std::string& key, int hold_ms = kHoldMs) {
     input_event events[2] = {};
     if (!record(key, 1, &events[0]) || !record(key, 0, &events[1])) return false;
     timeval hold{hold_ms / 1000, (hold_ms % 1000) * 1000};
     timeradd(&events[0].time, &hold, &events[1].time);
-    if (!put(key, events, sizeof events)) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2 * hold_ms));
-    return true;
+    return put(key, events, sizeof events);
   }
   static constexpr int kHoldMs = 150;
 
