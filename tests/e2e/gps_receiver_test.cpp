@@ -65,15 +65,6 @@ int gps_count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y
   return n;
 }
 
-// Presses `key` as the key pad does (a press of its hold, then up as long),
-// while `serve` keeps the receiver's line and the unit's output going.
-bool press_serving(torvex_test::KeyPad& pad, const std::string& key, const std::function<void()>& serve) {
-  const auto hold = std::chrono::milliseconds(torvex_test::KeyPad::kHoldMs);
-  if (!pad.write_press(key)) return false;
-  for (const auto end = std::chrono::steady_clock::now() + 2 * hold; std::chrono::steady_clock::now() < end;) serve();
-  return true;
-}
-
 // Whether the keyboard task sent a press of `key` logged after `from` to an
 // owner, and that owner has handled it.
 bool press_taken_since(const std::string& out, size_t from, const std::string& key) {
@@ -119,7 +110,7 @@ TEST(GpsReceiver, AUbloxOnTheInternalChannelIsFoundConfiguredAndWatched) {
       serve();
     }
     const size_t from = unit.out().size();
-    if (!press_serving(pad, key, serve)) return false;
+    if (!pad.press_serving(key, serve)) return false;
     for (const auto end = std::chrono::steady_clock::now() + 60s; !press_taken_since(unit.out(), from, key);) {
       if (std::chrono::steady_clock::now() >= end) return false;
       serve();

@@ -120,9 +120,7 @@ TEST(GpsView, TheDiagnosticViewShowsTheSkyAndChannelTwoCarriesTheOutput) {
   };
   for (int i = 0; i < 16 && test_support::watched_value(unit.out(), "CVEW") != 152; ++i) {
     const int seen = views_seen();
-    const auto hold = std::chrono::milliseconds(torvex_test::KeyPad::kHoldMs);
-    ASSERT_TRUE(pad.write_press("view")) << pad.error();
-    for (const auto end = std::chrono::steady_clock::now() + 2 * hold; std::chrono::steady_clock::now() < end;) serve();
+    ASSERT_TRUE(pad.press_serving("view", serve)) << pad.error();
     const auto until_moved = std::chrono::steady_clock::now() + 60s;
     while (views_seen() == seen && std::chrono::steady_clock::now() < until_moved) serve();
     ASSERT_GT(views_seen(), seen) << "VIEW moved no view\n" << unit.out();

@@ -118,9 +118,7 @@ class Unit {
   // A press of 150 ms (its records stamped that far apart), then as long
   // again up, the unit's output read meanwhile.
   void press(const std::string& key) {
-    EXPECT_TRUE(keys_.write_press(key)) << keys_.error();
-    const auto until = std::chrono::steady_clock::now() + 2 * std::chrono::milliseconds(torvex_test::KeyPad::kHoldMs);
-    while (std::chrono::steady_clock::now() < until) pump();
+    EXPECT_TRUE(keys_.press_serving(key, [this] { pump(); })) << keys_.error();
   }
   // Holds `key` until a screen for which `ready` holds (a long press the
   // unit times itself); false when none came within `limit`.

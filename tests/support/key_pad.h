@@ -99,6 +99,15 @@ class KeyPad {
     timeradd(&events[0].time, &hold, &events[1].time);
     return put(key, events, sizeof events);
   }
+  // write_press(), then `serve` run over and over (a peer's line, the unit's
+  // output) until the press and as long up after it are over.
+  template <typename Serve>
+  bool press_serving(const std::string& key, Serve&& serve, int hold_ms = kHoldMs) {
+    if (!write_press(key, hold_ms)) return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * hold_ms);
+    while (std::chrono::steady_clock::now() < end) serve();
+    return true;
+  }
   static constexpr int kHoldMs = 150;
 
  private:
