@@ -14,7 +14,7 @@
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_wpt.h"
 #include "navmanager/t_nav_group_clipboard.h"
-#include "runtime/svc_clock.h"
+#include "support/virtual_drive.h"
 
 namespace clipboard_test {
 namespace {
@@ -49,15 +49,7 @@ class Clipboard : public KeysTest {
       action();
       done.store(true);
     });
-    const pthread_t handle = worker.native_handle();
-    while (!done.load()) {
-      U64 deadline = 0;
-      if (svc_clock::next_sleep_deadline_of(handle, &deadline)) {
-        const U64 now = svc_clock::mono_ns();
-        if (deadline > now) svc_clock::advance_ns(deadline - now);
-      }
-      std::this_thread::yield();
-    }
+    EXPECT_TRUE(test_clock::advance_through_sleeps_of(worker.native_handle(), done, 3600000));
     worker.join();
   }
   static void paste() { drive([] { T_NAV_GROUP_vPasteSelectedItems(); }); }

@@ -218,26 +218,22 @@ TEST_F(PingTask, EmptyPingListSleepsAHundredMillisecondsThenFortyAfterGivingTheD
 TEST_F(PingTask, RecordingAtFourPingsPerSecondKeepsPingsAQuarterSecondApart) {
   set_list({1});
   notice(FOURCC("SRPS"), 4);
-  // Runs `n` passes on a thread of their own while the clock moves to the end
-  // of each of their waits, however late a loaded machine runs them.
-  const auto run_passes = [](int n) {
-    std::atomic<bool> done{false};
-    std::thread passes([&] {
-      for (int i = 0; i < n; ++i) T_N_PING_vPingPass();
-      done.store(true);
-    });
-    EXPECT_TRUE(test_clock::advance_through_deadlines(done, 10000));
-    passes.join();
-  };
-  // The unit pings before the recording starts: the coprocessor's set-up
-  // waits of its first pass are behind it (the pace counts from the end of
-  // a cycle, and a first cycle that ended late owes no wait).
-  run_passes(1);
-  take_pings();
   notice(FOURCC("CSRE"), 1);
+  // The passes run on a thread of their own, started late as a loaded machine
+  // starts it, while the clock moves to the end of each of their sleeps and
+  // of nothing else: the task's trigger timer waits for its half second
+  // meanwhile, and a clock moved to it would let the first recorded pass
+  // find its quarter second gone before it pinged.
+  std::atomic<bool> done{false};
+  std::thread passes([&] {
+    test_clock::real_pause_ms(20);
+    for (int i = 0; i < 4; ++i) T_N_PING_vPingPass();
+    done.store(true);
+  });
+  EXPECT_TRUE(test_clock::advance_through_sleeps_of(passes.native_handle(), done, 10000));
+  passes.join();
   // A pass that does not wait for the pace shows as two pings less than a
   // quarter second apart.
-  run_passes(4);
   const auto pings = take_pings();
   ASSERT_EQ(pings.size(), 4u);
   for (size_t i = 1; i < pings.size(); ++i) {

@@ -7,6 +7,8 @@
 // notice, until the awaited thread reports that it is done.
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <ctime>
 
@@ -86,6 +88,31 @@ bool advance_through_deadlines(const Done& done, U64 limit_ms) {
     const U64 step = advance_to_next_deadline(done, limit_ms - moved, 60000);
     if (step == 0) break;
     moved += step;
+  }
+  return is_done(done);
+}
+
+// Moves the virtual clock to the end of each sleep of `thread` alone until
+// `done` holds or `limit_ms` of virtual time have passed. Other threads'
+// deadlines (a timer armed for later, a task's timed wait) are never reached on
+// the way, so the time `thread` sees pass is its own sleeps and nothing else,
+// however late a loaded machine runs it. Gives up after `idle_real_ms` of real
+// time with `thread` in no sleep. Returns whether `done` holds.
+template <typename Done>
+bool advance_through_sleeps_of(pthread_t thread, const Done& done, U64 limit_ms, int idle_real_ms = 60000) {
+  const U64 limit_ns = limit_ms * 1000000u;
+  U64 moved = 0;
+  for (int idle = 0; !is_done(done) && moved < limit_ns && idle < idle_real_ms;) {
+    U64 deadline = 0;
+    const U64 now = svc_clock::mono_ns();
+    if (svc_clock::next_sleep_deadline_of(thread, &deadline) && deadline > now) {
+      svc_clock::advance_ns(deadline - now);
+      moved += deadline - now;
+      idle = 0;
+    } else {
+      ++idle;
+      real_pause_ms(1);
+    }
   }
   return is_done(done);
 }
