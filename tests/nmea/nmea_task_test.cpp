@@ -380,7 +380,7 @@ class NmeaProgram : public nmea_test::NmeaFixture {
   }
   void TearDown() override {
     T_NMEA_vRequestStop();
-    EXPECT_TRUE(test_support::eventually([] { return !T_NMEA_bRunning(); }));
+    EXPECT_TRUE(test_support::task_ended(NMEATASK));
     TASK_vSetTable(nullptr);
     NmeaFixture::TearDown();
   }

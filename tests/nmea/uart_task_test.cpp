@@ -142,7 +142,7 @@ class UartTask : public UartBase {
   }
   void TearDown() override {
     T_UART_vRequestStop();
-    EXPECT_TRUE(test_support::eventually([] { return !T_UART_bRunning(); }));
+    EXPECT_TRUE(test_support::task_ended(UARTTASK));
     UartBase::TearDown();
   }
   // Ends the discard period.
@@ -360,9 +360,9 @@ class NmeaOnLines : public UartBase {
   }
   void TearDown() override {
     T_NMEA_vRequestStop();
-    EXPECT_TRUE(test_support::eventually([] { return !T_NMEA_bRunning(); }));
+    EXPECT_TRUE(test_support::task_ended(NMEATASK));
     T_UART_vRequestStop();
-    EXPECT_TRUE(test_support::eventually([] { return !T_UART_bRunning(); }));
+    EXPECT_TRUE(test_support::task_ended(UARTTASK));
     UartBase::TearDown();
     T_NMEA_vResetForTest();
   }

@@ -16,6 +16,7 @@
 
 using test_support::eventually;
 using test_support::settle;
+using test_support::task_ended;
 
 namespace {
 
@@ -80,10 +81,6 @@ class TaskTest : public ::testing::Test {
   std::array<TASK_PARAM, ntasks> table_;
 };
 
-bool ended(TASK id) {
-  return eventually([id] { return !TASK_psBlock(id)->bAlive.load(); });
-}
-
 std::string thread_name(pthread_t thread) {
   char name[32] = {};
   pthread_getname_np(thread, name, sizeof name);
@@ -121,7 +118,7 @@ TEST_F(TaskTest, StartedTaskRunsAsItsIdOnAHostSizedStackAndEndsItself) {
   EXPECT_GE(host, static_cast<size_t>(sysconf(_SC_THREAD_STACK_MIN)));
   EXPECT_EQ(g_stackSize.load(), host);
   EXPECT_EQ(block(NAVTASK).TaskParam.TParamStackSize, 16384);
-  ASSERT_TRUE(ended(NAVTASK));
+  ASSERT_TRUE(task_ended(NAVTASK));
   EXPECT_EQ(block(NAVTASK).ThreadID.load(), 0u);
   EXPECT_EQ(L_TASK_GetID(0), MAINTHREAD);
 }
@@ -129,14 +126,14 @@ TEST_F(TaskTest, StartedTaskRunsAsItsIdOnAHostSizedStackAndEndsItself) {
 TEST_F(TaskTest, RestartAfterTerminationReusesTheStack) {
   ASSERT_EQ(L_TASK_Start(NAVTASK), 0);
   ASSERT_EQ(L_SEMA_Wait(SEMA_MBOX_NAV), 0);
-  ASSERT_TRUE(ended(NAVTASK));
+  ASSERT_TRUE(task_ended(NAVTASK));
   void* const stack = block(NAVTASK).TaskStackPtr;
   ASSERT_NE(stack, nullptr);
   ASSERT_EQ(L_TASK_Start(NAVTASK), 0);
   ASSERT_EQ(L_SEMA_Wait(SEMA_MBOX_NAV), 0);
   EXPECT_EQ(g_runs.load(), 2);
   EXPECT_EQ(block(NAVTASK).TaskStackPtr, stack);
-  ASSERT_TRUE(ended(NAVTASK));
+  ASSERT_TRUE(task_ended(NAVTASK));
 }
 
 TEST_F(TaskTest, DisabledTaskIsNotStarted) {
@@ -156,7 +153,7 @@ TEST_F(TaskTest, TerminatingAWaitingTaskEndsItAtItsWait) {
   EXPECT_EQ(thread_name(thread), "STARTTASK");
   ASSERT_TRUE(eventually([] { return L_SEMA_GetWaitingTaskID(SEMA_MBOX_STARTUP) == STARTTASK; }));
   EXPECT_EQ(L_TASK_Terminate(STARTTASK), 0);
-  ASSERT_TRUE(ended(STARTTASK));
+  ASSERT_TRUE(task_ended(STARTTASK));
   // It left through its wait, which never returned, and left no marks behind.
   EXPECT_EQ(g_waitResult.load(), 12345);
   EXPECT_EQ(L_SEMA_GetWaitingTaskID(SEMA_MBOX_STARTUP), -lsSEMA_PENDING);
@@ -165,7 +162,7 @@ TEST_F(TaskTest, TerminatingAWaitingTaskEndsItAtItsWait) {
   ASSERT_EQ(L_TASK_Start(STARTTASK), 0);
   ASSERT_TRUE(eventually([] { return L_SEMA_GetWaitingTaskID(SEMA_MBOX_STARTUP) == STARTTASK; }));
   EXPECT_EQ(L_SEMA_Signal(SEMA_MBOX_STARTUP), 0);
-  ASSERT_TRUE(ended(STARTTASK));
+  ASSERT_TRUE(task_ended(STARTTASK));
   EXPECT_EQ(g_runs.load(), 2);
 }
 
@@ -179,13 +176,13 @@ TEST_F(TaskTest, TerminatingASleepingTaskEndsItWhenItsSleepIsOver) {
   // Its old thread has not ended yet: no second thread on its stack.
   EXPECT_EQ(L_TASK_Start(TONETASK), -lsTASK_START);
   svc_clock::advance_ms(100);
-  ASSERT_TRUE(ended(TONETASK));
+  ASSERT_TRUE(task_ended(TONETASK));
   EXPECT_EQ(L_TASK_Start(TONETASK), 0);
   ASSERT_TRUE(eventually([] { return g_runs.load() == 2; }));
   settle();
   EXPECT_EQ(L_TASK_Terminate(TONETASK), 0);
   svc_clock::advance_ms(100);
-  ASSERT_TRUE(ended(TONETASK));
+  ASSERT_TRUE(task_ended(TONETASK));
 }
 
 TEST_F(TaskTest, LongNamesAreLeftUnapplied) {
@@ -195,7 +192,7 @@ TEST_F(TaskTest, LongNamesAreLeftUnapplied) {
   const pthread_t thread = block(PINGRECORDREADTASK).ThreadID.load();
   EXPECT_EQ(thread_name(thread), inherited);
   EXPECT_EQ(L_TASK_Terminate(PINGRECORDREADTASK), 0);
-  ASSERT_TRUE(ended(PINGRECORDREADTASK));
+  ASSERT_TRUE(task_ended(PINGRECORDREADTASK));
 }
 
 TEST_F(TaskTest, PrioritiesOnLinuxAreAllOrdinary) {
@@ -203,7 +200,7 @@ TEST_F(TaskTest, PrioritiesOnLinuxAreAllOrdinary) {
   EXPECT_EQ(block(CATCHSIGNALTASK).TaskParam.TParamPriority, 0);
   EXPECT_EQ(block(NAVTASK).TaskParam.TParamPriority, 0);
   ASSERT_EQ(L_TASK_Start(RTXCBUG), 0);
-  ASSERT_TRUE(ended(RTXCBUG));
+  ASSERT_TRUE(task_ended(RTXCBUG));
   EXPECT_EQ(g_runs.load(), 1);
   EXPECT_EQ(L_TASK_SetPriority(NAVTASK, 50), 0);
   EXPECT_EQ(L_TASK_GetPriority(NAVTASK), 100);

@@ -40,6 +40,10 @@ bool eventually(const std::function<bool()>& done, int real_ms) {
   return done();
 }
 
+bool task_ended(TASK id, int real_ms) {
+  return eventually([id] { return !TASK_psBlock(id)->bAlive.load(); }, real_ms);
+}
+
 bool spin_until(const std::function<bool()>& done, int real_ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(real_ms);
   while (!done()) {

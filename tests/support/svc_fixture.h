@@ -41,6 +41,10 @@ void end_virtual_clock();
 // millisecond for at most `real_ms`. Returns the last value of `done`.
 // For hand-overs between threads only; time-outs run on the virtual clock.
 bool eventually(const std::function<bool()>& done, int real_ms = 5000);
+// Waits, in real time, until the thread of task `id` has ended (a task that
+// has left its loop may still be on its way out, and a task cannot be started
+// again while its last thread runs).
+bool task_ended(TASK id, int real_ms = 5000);
 // The same without sleeping, for windows of microseconds: spins until `done`
 // holds, for at most `real_ms`.
 bool spin_until(const std::function<bool()>& done, int real_ms = 5000);
