@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -426,13 +427,28 @@ TEST_F(HelmoRequests, ClearingARecordTakesItOutOfTheLists) {
 }
 
 TEST_F(HelmoRequests, DebugTimersRunOnlyWithTheDebugSwitch) {
+  // The unit's clock stands still, so a pick adds no time to a timer however
+  // slowly the machine runs it: what a timer holds after a pick shows whether
+  // the pick began the count afresh. The switch, the timers and the clock are
+  // given back as they were.
+  struct Restore {
+    int dbug = Dbug;
+    std::array<std::uint32_t, IHELMO_DEBUG_TIMERS> timers{};
+    Restore() { std::copy(std::begin(iHelmoDebugTimers), std::end(iHelmoDebugTimers), timers.begin()); }
+    ~Restore() {
+      Dbug = dbug;
+      std::copy(timers.begin(), timers.end(), std::begin(iHelmoDebugTimers));
+      svc_clock::use_real();
+    }
+  } restore;
+  svc_clock::use_virtual();
   Dbug = 0;
   iHelmoDebugTimers[IHELMO_TIMER_PICK] = 77;
   ASSERT_NE(pick(c_.e0 + c_.bigR, c_.n0), nullptr);
   EXPECT_EQ(iHelmoDebugTimers[IHELMO_TIMER_PICK], 77u) << "no timing without the switch";
   Dbug = 1;
   ASSERT_NE(pick(c_.e0 + c_.bigR, c_.n0), nullptr);
-  EXPECT_LT(iHelmoDebugTimers[IHELMO_TIMER_PICK], 77u) << "a pick starts the timers again";
+  EXPECT_EQ(iHelmoDebugTimers[IHELMO_TIMER_PICK], 0u) << "a pick starts the timers again";
 }
 
 // ---- Faults: copies when the heap runs short ----
