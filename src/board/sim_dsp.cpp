@@ -261,10 +261,6 @@ std::array<U8, SimDsp::kRequestSize> SimDsp::last_request() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_request;
 }
-U64 SimDsp::read_waiting_until_ns() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_waitingUntilNs;
-}
 
 float SimDsp::bottom_now() const {
   std::lock_guard<std::mutex> lock(m_mutex);
@@ -632,11 +628,9 @@ long SimDsp::read(int handle, void* buf, std::size_t len) {
   if (m_pacing) {
     const U64 now = svc_clock::mono_ns();
     if (now < readyNs) {
-      m_waitingUntilNs = readyNs;
       lock.unlock();
       svc_clock::sleep_ns(readyNs - now);
       lock.lock();
-      m_waitingUntilNs = 0;
     }
   }
   m_lastDoneNs = std::max(readyNs, svc_clock::mono_ns());

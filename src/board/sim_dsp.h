@@ -114,8 +114,6 @@ class SimDsp final : public SonarPort {
   std::array<U8, kRequestSize> last_request() const;
   // The bottom depth the scene has now (0 when there is none).
   float bottom_now() const;
-  // The clock time (ns) a paced read is waiting for; 0 while none waits.
-  U64 read_waiting_until_ns() const;
 
  private:
   enum class BottomMode { Natural, Fixed, Ramp, None };
@@ -169,7 +167,6 @@ class SimDsp final : public SonarPort {
   std::vector<Sequence> m_sequences;
   U32 m_next = 0;
   U64 m_lastDoneNs = 0;
-  U64 m_waitingUntilNs = 0;
   U32 m_requests = 0;
   U32 m_blocks = 0;
   std::array<U16, 3> m_adc{};

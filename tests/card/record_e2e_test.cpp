@@ -166,7 +166,7 @@ class RecordEndToEnd : public ::testing::Test {
     sim_.reset(3);
     sim_.set_speed_of_sound(SPEED_OF_SOUND_FRESH);
     sim_.set_fish({});
-    lockstep_ = std::make_unique<test_support::SonarLockstep>(sim_);
+    lockstep_ = std::make_unique<test_support::SonarLockstep>();
     put_u32("SSTS", 1);
     put_u32("CCST", STATE_NORMAL_RUN);
   }
@@ -238,10 +238,13 @@ class RecordEndToEnd : public ::testing::Test {
 TEST_F(RecordEndToEnd, AMinuteOverARampPlaysBackWithTheSameDepths) {
   sim_.set_bottom(5.0f);
   ASSERT_EQ(L_TASK_Start(PROCESSTASK), 0);
-  ASSERT_EQ(L_TASK_Start(PINGTASK), 0);
+  // The run command waits in the mailbox before the ping task starts, so the
+  // task takes it first and pings from the start, not after idle steps the
+  // lockstep would move the clock over.
   auto* msg = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
   msg->Cmd = CMD_ID_RUN_SYSTEM;
   ASSERT_EQ(L_MBOX_Send(M_PING, &msg->msghdr, NORMAL_PRIORITY, 0), 0);
+  ASSERT_EQ(L_TASK_Start(PINGTASK), 0);
   ASSERT_TRUE(test_support::eventually([] { return T_N_PING_bSystemPinging() != FALSE; }));
   run_live_ms(8000);  // the bottom tracker locks
 

@@ -55,7 +55,7 @@ class DepthSounder : public ::testing::Test {
     sonar_task_env::start_tables(table);
     sonar_task_env::reset_sonar_on_live_database();
 
-    lockstep = std::make_unique<test_support::SonarLockstep>(sim);
+    lockstep = std::make_unique<test_support::SonarLockstep>();
     SONAR_vSetHooks(nullptr);
     board::set_sonar_port(&sim);
     sim.reset(3);
@@ -87,12 +87,18 @@ class DepthSounder : public ::testing::Test {
 
   void start() {
     ASSERT_EQ(L_TASK_Start(PROCESSTASK), 0);
-    ASSERT_EQ(L_TASK_Start(PINGTASK), 0);
     // The run command waits in the ping task's mailbox until the task has
-    // set itself up.
+    // set itself up. It goes there before the task starts: the task takes
+    // its first mail before its first ping pass and so starts pinging at
+    // once. Sent after the start, it can come once the task has taken the
+    // notices of its settings and found the mailbox empty; the task then
+    // idles until it comes, 2 ms of the clock at a time, and the run moves
+    // the clock over those idle sleeps: the pings start 2 or 4 ms late
+    // against the simulated scene, as the threads happen to run.
     auto* msg = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
     msg->Cmd = CMD_ID_RUN_SYSTEM;
     ASSERT_EQ(L_MBOX_Send(M_PING, &msg->msghdr, NORMAL_PRIORITY, 0), 0);
+    ASSERT_EQ(L_TASK_Start(PINGTASK), 0);
     ASSERT_TRUE(test_support::eventually([] { return T_N_PING_bSystemPinging() != FALSE; }));
   }
 
