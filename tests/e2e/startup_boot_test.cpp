@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <fstream>
 #include <sstream>
@@ -72,7 +73,7 @@ struct BootRun {
 class KeptRun {
  public:
   KeptRun(const std::string& root, const std::vector<std::string>& args, std::vector<TorvexProcess::EnvChange> env)
-      : root_(root), png_(root + "/screen.png"), pad_(root), unit_(root, args, with_png(std::move(env), png_), {},
+      : root_(root), png_(fresh_png(root + "/screen.png")), pad_(root), unit_(root, args, with_png(std::move(env), png_), {},
                                                                     TorvexProcess::Boot::kFresh),
         wait_(unit_, png_) {}
   bool pad_ok() const { return pad_.ok(); }
@@ -109,6 +110,12 @@ class KeptRun {
   }
 
  private:
+  // The screen file of an earlier run on the same root is gone before this
+  // run starts: its last screen must not be kept as this run's first.
+  static std::string fresh_png(const std::string& png) {
+    std::remove(png.c_str());
+    return png;
+  }
   static std::vector<TorvexProcess::EnvChange> with_png(std::vector<TorvexProcess::EnvChange> env,
                                                         const std::string& png) {
     env.push_back({"TORVEX_HEADLESS", "1"});
@@ -246,7 +253,7 @@ TEST(StartupBoot, FreshUnitShowsSplashOptionsDisclaimerAndQuickSetUpThenBootsToT
     ASSERT_TRUE(run.output(" claims cursor (view")) << run.unit().out();
     ASSERT_TRUE(run.screen([](const test_support::DecodedPng& s) { return classify(s) == Shown::kOther; }))
         << run.unit().out();
-    EXPECT_EQ(panel_middle(run.screen()), 0) << "the views: no quick set-up";
+    EXPECT_EQ(panel_middle(run.screen()), 0) << "the views: no quick set-up\n" << run.unit().out();
     run.stop_keeping();
     second = run.power_down();
   }
@@ -269,7 +276,7 @@ TEST(StartupBoot, FreshUnitShowsSplashOptionsDisclaimerAndQuickSetUpThenBootsToT
   }
   EXPECT_EQ(third.status, 10) << third.out;
   EXPECT_EQ(1, test_support::occurrences(third.out, "system started (state 3)")) << third.out;
-  EXPECT_FALSE(saw(third, Shown::kDisclaimer, &img));
+  EXPECT_FALSE(saw(third, Shown::kDisclaimer, &img)) << third.out;
 }
 
 TEST(StartupBoot, TestsBootStraightToTheViewsByDefault) {
