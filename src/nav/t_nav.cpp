@@ -233,6 +233,21 @@ void T_NAV_vInit() {
   // 7.
   static const char* const kViewItems[] = {"CVEW", "CNDA", "CVAS", "SCCP", "CCST", "IPEN", "IPPB", "SPCO"};
   subscribe_all(kViewItems, std::size(kViewItems), true);
+  // A pilot book the page task loaded before this subscription told nobody
+  // (the item notifies on a change only), and its chart and page view would
+  // never be offered: it is taken as that change now. A change between the
+  // subscription and this look comes as a notice too; the view list refuses
+  // the second registration of the same panes.
+  {
+    BOOLEAN loaded = FALSE;
+    if (H_DATABASE_bFetchBoolean(FOURCC("IPPB"), &loaded, nullptr, nullptr) != FALSE && loaded != FALSE) {
+      MESSAGE_NEW_DATA notice{};
+      notice.FourCharId = FOURCC("IPPB");
+      notice.dbValue.u32Val = TRUE;
+      notice.bValid = TRUE;
+      hooks.handleNewData(&notice);
+    }
+  }
   // 8.
   put(FOURCC("CCNC"), FALSE);
   put(FOURCC("SCTV"), TRUE);

@@ -49,6 +49,35 @@ TEST_F(NavTask, StartPublishesTheMailboxAndWritesItsItems) {
   EXPECT_EQ(T_NAV_pGetCurrentTrackPtr()->header.u16Count, 0u);
 }
 
+// The page task may load a pilot book before this task subscribes to it, and
+// that notice (on a change only) then reaches nobody. The start takes the
+// loaded book as that change: the chart and page view is offered, once for
+// each pane. Without a book nothing is registered.
+void a_pane(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
+
+TEST_F(NavTask, APilotBookLoadedBeforeTheStartIsOfferedAsAView) {
+  hooks_.table.handleNewData = T_NAV_vHandleNewData;
+  hooks_.table.drawFunction = [](NAV_DRAW d) -> DRAW_FUNCTION* {
+    return d == NAV_DRAW_CHART || d == NAV_DRAW_PILOT_BOOK ? a_pane : nullptr;
+  };
+  for (const BOOLEAN loaded : {FALSE, TRUE}) {
+    SCOPED_TRACE(static_cast<int>(loaded));
+    set_bool("IPPB", loaded);
+    clear_all();
+    T_NAV_vInit();
+    int panes = 0;
+    while (MSGHEADER* msg = L_MBOX_Receive(M_VIEW)) {
+      const auto* g = reinterpret_cast<const GENERIC_MESSAGE*>(msg);
+      if (g->Cmd == CMD_ID_REGISTER_LAYER &&
+          reinterpret_cast<const MSG_REGISTER_LAYER*>(msg)->layer == CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY) {
+        ++panes;
+      }
+      H_MEMORY_vDumpMail(msg);
+    }
+    EXPECT_EQ(panes, loaded != FALSE ? 2 : 0);
+  }
+}
+
 // 81 subscriptions, all on change, all but sixteen also on every update,
 // none on invalidation (which the database announces to every subscriber
 // alike, so only the first two are seen here).
