@@ -33,8 +33,8 @@ TEST(SonarRun, PingsContinuouslyAndReportsThePeriodAndTheDescriptors) {
   ASSERT_TRUE(later()) << p.out();
   const std::string tail = p.out().substr(first + 1);
   ASSERT_TRUE(std::regex_search(tail, m, kReport)) << tail;
-  EXPECT_GT(std::stoi(m[1].str()), 5);
-  EXPECT_GT(std::stoi(m[2].str()), 0);
+  EXPECT_GT(std::stoi(m[1].str()), 5) << p.out();
+  EXPECT_GT(std::stoi(m[2].str()), 0) << p.out();
   EXPECT_LE(std::stoi(m[3].str()), 12);
   p.send_signal(SIGTERM);
   EXPECT_EQ(p.wait_exit(5s), 2);
