@@ -97,7 +97,7 @@ class Chart3DTask : public ::testing::Test {
   void TearDown() override {
     if (TASK_psBlock(CHART3DTASK)->bAlive.load()) {
       T_CHART_3D_vRequestStop();
-      EXPECT_TRUE(test_support::eventually([] { return !TASK_psBlock(CHART3DTASK)->bAlive.load(); }, 60000));
+      EXPECT_TRUE(test_support::task_ended(CHART3DTASK, 60000));
     }
     ShutDownDamLib();
     T_CHART_3D_vResetForTests();

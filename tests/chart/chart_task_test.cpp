@@ -91,7 +91,7 @@ class ChartTaskFixture : public CardsTest {
     // A loop left running by a failed test ends before the next test.
     if (TASK_psBlock(CHARTTASK)->bAlive.load()) {
       T_CHART_vRequestStop();
-      EXPECT_TRUE(test_support::eventually([] { return !TASK_psBlock(CHARTTASK)->bAlive.load(); }, 60000));
+      EXPECT_TRUE(test_support::task_ended(CHARTTASK, 60000));
     }
     T_CHART_vResetForTests();
     T_CHART_SELECT_vResetState();
@@ -759,7 +759,7 @@ TEST_F(ChartTaskFixture, WakeUpAloneRendersNothingBeforeTheNextTick) {
 TEST_F(ChartTaskFixture, InlineTestTakeOverEndsTheTaskAndFreesTheLocks) {
   start_loop();
   T_CHART_vStopChartTask();
-  EXPECT_TRUE(test_support::eventually([] { return !TASK_psBlock(CHARTTASK)->bAlive.load(); }, 60000));
+  EXPECT_TRUE(test_support::task_ended(CHARTTASK, 60000));
   EXPECT_TRUE(chart_test::mutex_free());
   for (MUTEX m : {RES_FS_FOP, RES_NAND_HDWR, RES_MMC_HDWR, RES_CHART_IMAGES, RES_DATABASE}) {
     MutexGuard lock(m, 1);

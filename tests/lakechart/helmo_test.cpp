@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -429,18 +428,11 @@ TEST_F(HelmoRequests, ClearingARecordTakesItOutOfTheLists) {
 TEST_F(HelmoRequests, DebugTimersRunOnlyWithTheDebugSwitch) {
   // The unit's clock stands still, so a pick adds no time to a timer however
   // slowly the machine runs it: what a timer holds after a pick shows whether
-  // the pick began the count afresh. The switch, the timers and the clock are
-  // given back as they were.
-  struct Restore {
-    int dbug = Dbug;
-    std::array<std::uint32_t, IHELMO_DEBUG_TIMERS> timers{};
-    Restore() { std::copy(std::begin(iHelmoDebugTimers), std::end(iHelmoDebugTimers), timers.begin()); }
-    ~Restore() {
-      Dbug = dbug;
-      std::copy(timers.begin(), timers.end(), std::begin(iHelmoDebugTimers));
-      svc_clock::use_real();
-    }
-  } restore;
+  // the pick began the count afresh. The fixture gives the switch and the
+  // timers back; the clock goes back to real time at the end.
+  struct RealClockAtEnd {
+    ~RealClockAtEnd() { svc_clock::use_real(); }
+  } real_clock_at_end;
   svc_clock::use_virtual();
   Dbug = 0;
   iHelmoDebugTimers[IHELMO_TIMER_PICK] = 77;

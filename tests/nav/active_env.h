@@ -116,7 +116,7 @@ class NavTaskTest : public TickTest {
   void TearDown() override {
     if (started_) {
       L_TASK_Terminate(NAVTASK);
-      EXPECT_TRUE(test_support::eventually([] { return !TASK_psBlock(NAVTASK)->bAlive.load(); }));
+      EXPECT_TRUE(test_support::task_ended(NAVTASK));
     }
     TASK_vSetTable(nullptr);
     after_task();

@@ -151,7 +151,7 @@ TEST_F(Movinand, FolderCompareNamesWhatDiffers) {
     EXPECT_TRUE(signalled(SEMA_KEYCLICK_BAD));
     // The routine stays on its result; end it for the next case.
     L_TASK_Terminate(MMCTASK);
-    ASSERT_TRUE(test_support::eventually([] { return TASK_psBlock(MMCTASK)->bAlive.load() == false; }));
+    ASSERT_TRUE(test_support::task_ended(MMCTASK));
   }
 }
 
@@ -240,7 +240,7 @@ TEST_F(Movinand, SignaturesThatDoNotCallForTheMethodTouchNothing) {
     std::filesystem::remove(flash("movinand.sig"));
     if (c.flash_sig != nullptr) write_file(flash("movinand.sig"), c.flash_sig);
     EXPECT_TRUE(returned_nothing_done());
-    ASSERT_TRUE(test_support::eventually([] { return TASK_psBlock(MMCTASK)->bAlive.load() == false; }));
+    ASSERT_TRUE(test_support::task_ended(MMCTASK));
     EXPECT_EQ(item("CCST"), 0xDEADu);
     EXPECT_EQ(item("CVEW") == static_cast<U32>(COLOR_TEST9_PRIORITY), false);
     EXPECT_FALSE(std::filesystem::exists(flash("a.bin")));
