@@ -23,15 +23,18 @@ namespace {
 
 int menu_count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1, std::uint32_t rgb);
 
+using Screen = std::function<bool(const test_support::DecodedPng&)>;
+
 // Runs the unit, presses `keys` once every task has started (each key but
 // the last once the menu task has handled the one before it and the screen
-// has changed), reads its screen
-// PNG until `shown` holds for it (at most 30 s), then stops the unit.
-// Waiting for the screen instead of a fixed quit time keeps the test right on
-// a slow machine.
-bool screen_reaches(std::initializer_list<const char*> keys,
-                    const std::function<bool(const test_support::DecodedPng&)>& shown,
-                    test_support::DecodedPng* last) {
+// has changed; the last, when `before_last` is given, once a screen for which
+// it holds was read), reads its screen PNG until `shown` holds for it (at most
+// 30 s), then stops the unit. Waiting for the screen instead of a fixed quit
+// time keeps the test right on a slow machine. A changed screen alone need not
+// be the key's screen (something else on it may have changed), and a last key
+// pressed at once could undo that screen before any PNG caught it.
+bool screen_reaches(std::initializer_list<const char*> keys, const Screen& shown, test_support::DecodedPng* last,
+                    const Screen& before_last = nullptr) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
   torvex_test::KeyPad pad(root.path());
@@ -44,6 +47,13 @@ bool screen_reaches(std::initializer_list<const char*> keys,
   size_t left = keys.size();
   for (const char* key : keys) {
     if (--left == 0) {
+      if (before_last) {
+        EXPECT_TRUE(wait.until([&](const std::string&, const test_support::DecodedPng& s) {
+          if (s.width != 800) return false;
+          static_cast<void>(shown(s));
+          return before_last(s);
+        }, 30s)) << "no screen to press " << key << " on" << unit.out();
+      }
       EXPECT_TRUE(pad.press(key)) << pad.error();
       break;
     }
@@ -65,6 +75,7 @@ bool screen_reaches(std::initializer_list<const char*> keys,
   }
   unit.send_signal(SIGTERM);
   EXPECT_EQ(2, unit.wait_exit(30s)) << unit.out() << unit.err();
+  EXPECT_TRUE(reached) << "the last screen was not reached" << unit.out();
   return reached;
 }
 
@@ -107,7 +118,7 @@ TEST(MenuScreen, MenuOpensTheMainMenuOnTheSetupTabAndExitClosesIt) {
           opened = opened || menu_open(shot);
           return opened && menu_count(shot, 0, 0, 799, 479, grey) == 0;
         },
-        &img));
+        &img, menu_open));
     EXPECT_TRUE(opened);
     EXPECT_EQ(menu_count(img, 0, 0, 799, 479, grey), 0);
   }
