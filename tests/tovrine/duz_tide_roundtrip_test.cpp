@@ -10,14 +10,13 @@
 #include "tovrine/DuzFileSourceFile.h"
 
 #include "duz_chart_writer.h"
-#include "support/temp_root.h"
+#include "tide_writer_output.h"
 #include "support/test_paths.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -46,18 +45,15 @@ struct Written {
   std::vector<Expected> before;
 };
 
-// Debian's xtide-data: public harmonic constants.
+// Debian's xtide-data: public harmonic constants (the build's writer read them).
 constexpr const char* kHarmonics = "/usr/share/xtide/harmonics-dwf-20191229-free.tcd";
 
 class TideWriterOutput {
  public:
   // The writer's own stations, or those of xtide-data.
-  explicit TideWriterOutput(bool xtide) : folder_(test_support::kFolderOnly) {
-    std::string command = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TIDEGEN_PROGRAM) + "' '" + folder_.path() + "'";
-    if (xtide) command += std::string(" --xtide '") + kHarmonics + "'";
-    const int status = std::system(command.c_str());
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream list(folder_.path() + "/stations.txt");
+  explicit TideWriterOutput(bool xtide) : folder_(duz_test::TideWriterFolder(xtide)) {
+    status_ = duz_test::TideWriterStatus(xtide);
+    std::ifstream list(folder_ + "/stations.txt");
     std::string line;
     while (std::getline(list, line)) {
       std::istringstream words(line);
@@ -72,7 +68,7 @@ class TideWriterOutput {
 
   // The flood and ebb directions the writer gave a current station.
   std::pair<int, int> Directions(const std::string& name) const {
-    std::ifstream in(folder_.path() + "/" + name + ".current.directions");
+    std::ifstream in(folder_ + "/" + name + ".current.directions");
     int flood = -1, ebb = -1;
     in >> flood >> ebb;
     return {flood, ebb};
@@ -80,9 +76,9 @@ class TideWriterOutput {
 
   Written Read(const std::string& name, const char* suffix = ".blob") const {
     Written w;
-    QFile f(QString::fromStdString(folder_.path() + "/" + name + suffix));
+    QFile f(QString::fromStdString(folder_ + "/" + name + suffix));
     if (f.open(QIODevice::ReadOnly)) w.blob = f.readAll();
-    std::ifstream text(folder_.path() + "/" + name + ".txt");
+    std::ifstream text(folder_ + "/" + name + ".txt");
     std::string first;
     while (text >> first) {
       Expected e;
@@ -99,7 +95,7 @@ class TideWriterOutput {
   }
 
  private:
-  test_support::TempRoot folder_;
+  std::string folder_;
   int status_ = -1;
   std::map<std::string, std::vector<std::string>> stations_;
 };

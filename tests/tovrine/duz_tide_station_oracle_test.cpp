@@ -9,6 +9,7 @@
 #include "tovrine/DuzTideStation.h"
 
 #include "duz_tide_station_fixtures.h"
+#include "tide_writer_output.h"
 #include "support/temp_root.h"
 #include "support/test_paths.h"
 
@@ -48,16 +49,13 @@ struct OracleAnswer {
 
 class OracleWorld {
  public:
-  OracleWorld() : folder_(test_support::kFolderOnly) {
-    const std::string out = folder_.path();
-    const int written = std::system(("ASAN_OPTIONS=detect_leaks=0 '" + std::string(TIDEGEN_PROGRAM) + "' '" + out +
-                                     "' --xtide '" + kOracleHarmonics + "' >/dev/null")
-                                        .c_str());
-    tidegen_ = WIFEXITED(written) ? WEXITSTATUS(written) : -1;
-    const int dumped =
-        std::system(("cd '" + out + "' && restore_tide_db '" + kOracleHarmonics + "' dump >/dev/null").c_str());
+  // The writer's series are the build's (tide_writer_output.h); the dump is made here.
+  OracleWorld() : written_(duz_test::TideWriterFolder(true)), folder_(test_support::kFolderOnly) {
+    tidegen_ = duz_test::TideWriterStatus(true);
+    const int dumped = std::system(
+        ("cd '" + folder_.path() + "' && restore_tide_db '" + kOracleHarmonics + "' dump >/dev/null").c_str());
     dumped_ = WIFEXITED(dumped) && WEXITSTATUS(dumped) == 0;
-    std::ifstream names(out + "/names.txt");
+    std::ifstream names(written_ + "/names.txt");
     std::string line;
     while (std::getline(names, line)) {
       const auto space = line.find(' ');
@@ -70,7 +68,7 @@ class OracleWorld {
   const std::map<std::string, std::string>& labels() const { return labels_; }
 
   QByteArray Blob(const std::string& name) const {
-    QFile f(QString::fromStdString(folder_.path() + "/" + name));
+    QFile f(QString::fromStdString(written_ + "/" + name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
 
@@ -112,6 +110,7 @@ class OracleWorld {
   }
 
  private:
+  std::string written_;
   test_support::TempRoot folder_;
   int tidegen_ = -1;
   bool dumped_ = false;

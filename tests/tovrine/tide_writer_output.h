@@ -1,0 +1,25 @@
+// The stations our tide chain writer (tools/tidegen) wrote once for the build
+// (tidegen_out/, tests/CMakeLists.txt): the writer's own or those of
+// xtide-data's harmonics file, and the writer's exit status for each (3 when
+// it could not read the harmonics file). The tests only read them.
+#pragma once
+
+#include <fstream>
+#include <string>
+
+#include "support/test_paths.h"
+
+namespace duz_test {
+
+inline std::string TideWriterFolder(bool xtide) {
+  return std::string(TORVEX_BINARY_DIR) + "/tidegen_out/" + (xtide ? "xtide" : "builtin");
+}
+
+// -1 when the build wrote no status.
+inline int TideWriterStatus(bool xtide) {
+  std::ifstream in(TideWriterFolder(xtide) + ".status");
+  int status = -1;
+  return in >> status ? status : -1;
+}
+
+}  // namespace duz_test
