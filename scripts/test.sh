@@ -54,6 +54,9 @@ cd "$here/build/test"
 # job count, so the cores stay busy with the other tests while they wait. The resource file
 # bounds how many of them run at once (scripts/jobs.sh resource-spec).
 spec="$(mktemp)"
-trap 'rm -f "$spec"' EXIT
+# What the engine tests' chart writer made of a snippet, for the later test processes of this
+# run (tests/tovrine/duz_chart_writer.h).
+export TORVEX_TEST_WRITER_CACHE="$(mktemp -d)"
+trap 'rm -rf "$spec" "$TORVEX_TEST_WRITER_CACHE"' EXIT
 "$here/scripts/jobs.sh" resource-spec >"$spec"
 ctest --output-on-failure --resource-spec-file "$spec" -j "$((jobs + $("$here/scripts/jobs.sh" realtime)))" "$@"

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -23,6 +27,82 @@
 
 namespace duz_test {
 
+// What the writer made of a snippet, kept for the rest of a test run: each
+// test runs in a process of its own, and the suites' charts were written
+// again by python in every one of them (a third of the CPU time of the
+// engine's tests, each alone).
+// scripts/test.sh names a folder of the run's own in TORVEX_TEST_WRITER_CACHE
+// and removes it after the run; without it nothing is kept. The writer is
+// deterministic (no random numbers, no fresh uuids), so a snippet written into
+// a fresh folder makes the same files every time; an output that names its
+// folder (a path the snippet was given) is not kept.
+class WriterCache {
+ public:
+  // Copies the kept files of `snippet` into `folder` and gives what python
+  // printed; false when nothing is kept for it.
+  static bool Fetch(const std::string& snippet, const std::string& folder, std::string* printed) {
+    const std::string entry = Entry(snippet);
+    if (entry.empty() || Read(entry + "/snippet.py") != snippet || !std::filesystem::is_directory(entry + "/files")) {
+      return false;
+    }
+    std::error_code error;
+    std::filesystem::copy(entry + "/files", folder, std::filesystem::copy_options::recursive, error);
+    if (error) {
+      // The folder is fresh again for python.
+      for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
+        std::filesystem::remove_all(item.path(), error);
+      }
+      return false;
+    }
+    *printed = Read(entry + "/printed.txt");
+    return true;
+  }
+
+  // Keeps the files python wrote into `folder` (the script aside) and what it
+  // printed. Two processes storing the same snippet at once: the first rename
+  // wins and the other's copy is dropped.
+  static void Store(const std::string& snippet, const std::string& folder, const std::string& printed) {
+    const std::string entry = Entry(snippet);
+    if (entry.empty() || std::filesystem::exists(entry)) return;
+    if (printed.find(folder) != std::string::npos) return;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const std::string staging = entry + ".part" + std::to_string(::getpid());
+    fs::create_directories(staging + "/files", error);
+    if (error) return;
+    bool keep = true;
+    for (const auto& item : fs::recursive_directory_iterator(folder, error)) {
+      const fs::path rel = fs::relative(item.path(), folder, error);
+      if (rel == ".writer.py") continue;
+      const fs::path to = fs::path(staging) / "files" / rel;
+      if (item.is_directory()) {
+        fs::create_directories(to, error);
+      } else {
+        keep = keep && Read(item.path().string()).find(folder) == std::string::npos;
+        fs::copy_file(item.path(), to, error);
+      }
+      if (error || !keep) break;
+    }
+    if (!error && keep) {
+      std::ofstream(staging + "/snippet.py", std::ios::binary) << snippet;
+      std::ofstream(staging + "/printed.txt", std::ios::binary) << printed;
+      if (::rename(staging.c_str(), entry.c_str()) == 0) return;
+    }
+    fs::remove_all(staging, error);
+  }
+
+ private:
+  static std::string Entry(const std::string& snippet) {
+    const char* root = std::getenv("TORVEX_TEST_WRITER_CACHE");
+    if (root == nullptr || *root == '\0') return {};
+    return std::string(root) + "/" + std::to_string(std::hash<std::string>{}(snippet));
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+};
+
 class ChartFolder {
  public:
   ChartFolder() : folder_(test_support::kFolderOnly) {}
@@ -30,8 +110,16 @@ class ChartFolder {
   const std::string& path() const { return folder_.path(); }
   std::string file(const std::string& name) const { return folder_.path() + "/" + name; }
 
-  // Runs the snippet; `ok` tells whether python ended with status 0.
+  // Runs the snippet; `ok` tells whether python ended with status 0. Into a
+  // fresh folder, a snippet's output is taken from the run's writer cache
+  // when an earlier test process of the run wrote it (WriterCache above).
   std::string Write(const std::string& snippet, bool* ok = nullptr) const {
+    const bool fresh = std::filesystem::is_empty(folder_.path());
+    std::string output;
+    if (fresh && WriterCache::Fetch(snippet, folder_.path(), &output)) {
+      if (ok != nullptr) *ok = true;
+      return output;
+    }
     const std::string script_path = folder_.path() + "/.writer.py";
     {
       std::ofstream script(script_path);
@@ -49,7 +137,6 @@ class ChartFolder {
     }
     const std::string command = "/usr/bin/python3 '" + script_path + "' '" + std::string(TORVEX_SOURCE_DIR) +
                                 "/tools/duzgen' '" + folder_.path() + "'";
-    std::string output;
     FILE* p = ::popen(command.c_str(), "r");
     if (p == nullptr) {
       if (ok != nullptr) *ok = false;
@@ -60,6 +147,7 @@ class ChartFolder {
     while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
     const int status = ::pclose(p);
     if (ok != nullptr) *ok = status == 0;
+    if (fresh && status == 0) WriterCache::Store(snippet, folder_.path(), output);
     return output;
   }
 
