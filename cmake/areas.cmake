@@ -30,8 +30,7 @@ endfunction()
 
 # A tool of the build or of the tests that links none of the unit's code (the picture
 # tool, the tide writer): optimised and never instrumented in any build. It is not part
-# of the unit, and the tests that run it once in each of their processes would spend
-# most of their time in it under the sanitizers.
+# of the unit, and under the sanitizers its runs took a good part of each build and test run.
 function(torvex_build_tool target)
   foreach(prop COMPILE_OPTIONS LINK_OPTIONS)
     get_target_property(opts ${target} ${prop})

@@ -8,7 +8,8 @@ add_executable(tidegen "${CMAKE_SOURCE_DIR}/tools/tidegen/tidegen.cpp"
                        "${CMAKE_SOURCE_DIR}/tools/tidegen/builtin_source.cpp"
                        "${CMAKE_SOURCE_DIR}/tools/tidegen/xtide_source.cpp")
 target_link_libraries(tidegen PRIVATE ZLIB::ZLIB)
-# The engine's tide tests run it in each of their processes.
+# The build runs it for the engine's tide tests (tidegen_out/, tests/CMakeLists.txt),
+# and the interface tides' suite runs it once a process.
 torvex_build_tool(tidegen)
 find_path(TIDEGEN_TCD_INCLUDE tcd.h)
 find_library(TIDEGEN_TCD_LIBRARY tcd)

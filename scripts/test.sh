@@ -21,10 +21,11 @@ if [[ "${1:-}" == "tsan" ]]; then
   # Qt's own threads are not instrumented: scripts/tsan.supp says what is ignored and why.
   export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:history_size=4:report_thread_leaks=0:suppressions=$here/scripts/tsan.supp}"
   cd "$here/build/tsan"
-  # The programs run side by side, half as many at once as there are job slots (each
-  # is threaded, and some of their tests run in real time); each one's output is
-  # printed whole when it ends.
-  at_once=$((jobs / 2 < 1 ? 1 : jobs / 2))
+  # The programs run side by side, half as many at once as there are job slots and at
+  # least two (each is threaded, and some of their tests run in real time, but one
+  # alone keeps less than a core busy: on two cores, one at a time left the other idle
+  # for nine minutes); each one's output is printed whole when it ends.
+  at_once=$((jobs / 2 < 2 ? 2 : jobs / 2))
   out="$(mktemp -d)"
   trap 'rm -rf "$out"' EXIT
   programs=(runtime_tests ui_tests sonar_tests nmea_tests accessory_tests chartoverlay_tests tovrine_tests livemap_tests navmanager_tests fishspot_tests)
