@@ -23,8 +23,8 @@ if [[ "${1:-}" == "tsan" ]]; then
   cd "$here/build/tsan"
   # The programs run side by side, half as many at once as there are job slots and at
   # least two (each is threaded, and some of their tests run in real time, but one
-  # alone keeps less than a core busy: on two cores, one at a time left the other idle
-  # for nine minutes); each one's output is printed whole when it ends.
+  # alone keeps less than a core busy: on two cores, one at a time kept one of them busy,
+  # 531 CPU seconds in 563 s); each one's output is printed whole when it ends.
   at_once=$((jobs / 2 < 2 ? 2 : jobs / 2))
   out="$(mktemp -d)"
   trap 'rm -rf "$out"' EXIT
