@@ -114,7 +114,8 @@ class ChartFolder {
   // fresh folder, a snippet's output is taken from the run's writer cache
   // when an earlier test process of the run wrote it (WriterCache above).
   std::string Write(const std::string& snippet, bool* ok = nullptr) const {
-    const bool fresh = std::filesystem::is_empty(folder_.path());
+    std::error_code error;
+    const bool fresh = std::filesystem::is_empty(folder_.path(), error) && !error;
     std::string output;
     if (fresh && WriterCache::Fetch(snippet, folder_.path(), &output)) {
       if (ok != nullptr) *ok = true;
