@@ -49,14 +49,11 @@ endfunction()
 #   REALTIME Suite ...  the suites whose tests run in real time: peers on pseudo-terminals,
 #                       gpsd, lrzsz, the key reader, the window under Xvfb, card hot-plug
 # A test in real time carries the label "realtime", takes one of CTest's job slots
-# (it waits on the unit or a peer most of its time) and one slot of the resource
-# "realtime" (TORVEX_REALTIME_RESOURCE), so a parallel run never has more of them at
-# once than the resource has slots: scripts/test.sh gives CTest a resource file
-# (scripts/jobs.sh resource-spec) with half the job count, the other half computes.
-# Any free slot takes the next such test, so the tests in real time never queue
-# behind one another while a slot is idle. Without a resource file (a plain ctest)
-# CTest does not bound them.
-set(TORVEX_REALTIME_RESOURCE "realtime:1")
+# (it waits on the unit or a peer most of its time) and holds one of
+# TORVEX_REALTIME_AT_ONCE resource locks ("torvex_realtime_<n>", dealt out in turn:
+# torvex_realtime_locks below), so a parallel run never has more of them at once
+# than that: scripts/build.sh sets half the job count, the other half computes.
+set(TORVEX_REALTIME_AT_ONCE 1 CACHE STRING "Tests in real time that CTest runs at once")
 
 # The test files of an area are compiled a batch at a time, each batch one unit that
 # includes its files (the parsing of the shared headers and the templates they
@@ -135,10 +132,10 @@ function(torvex_test_area name)
   # each build, and CTest could not find its time of the last run.
   # Tests in real time are the longest: a high cost starts them first when CTest has
   # no timings of an earlier run, so that a run does not end on them alone.
-  set(realtime_properties LABELS "${name}-realtime" COST 20000 RESOURCE_GROUPS "${TORVEX_REALTIME_RESOURCE}")
+  set(realtime_properties LABELS "${name}-realtime" COST 20000)
   if(A_REALTIME_ALL)
     gtest_discover_tests(${name}_tests
-      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 NO_PRETTY_VALUES
+      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 NO_PRETTY_VALUES TEST_LIST ${name}_realtime_TESTS
       PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 300 ${realtime_properties})
   elseif(A_REALTIME)
     # A suite's tests, and those of its parameterised instances (Prefix/Suite.Test/N).
@@ -149,6 +146,7 @@ function(torvex_test_area name)
     list(JOIN patterns ":" filter)
     gtest_discover_tests(${name}_tests
       DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 NO_PRETTY_VALUES TEST_FILTER "${filter}"
+      TEST_LIST ${name}_realtime_TESTS
       PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 300 ${realtime_properties})
     gtest_discover_tests(${name}_tests
       DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 NO_PRETTY_VALUES TEST_FILTER "-${filter}"
@@ -161,4 +159,27 @@ function(torvex_test_area name)
   if(A_REALTIME_ALL OR A_REALTIME)
     set_property(GLOBAL APPEND PROPERTY TORVEX_REALTIME_AREAS ${name})
   endif()
+endfunction()
+
+# Deals the resource locks of the tests in real time out in turn: first to the given
+# tests named at configure time (the whole programs that hold tests in real time),
+# then, as CTest reads the test lists, to the tests each area's discovery found
+# (their names are known only then). Called once, after every area.
+function(torvex_realtime_locks)
+  set(slot 0)
+  foreach(test IN LISTS ARGN)
+    set_tests_properties(${test} PROPERTIES RESOURCE_LOCK "torvex_realtime_${slot}")
+    math(EXPR slot "(${slot} + 1) % ${TORVEX_REALTIME_AT_ONCE}")
+  endforeach()
+  get_property(areas GLOBAL PROPERTY TORVEX_REALTIME_AREAS)
+  set(script "set(slot ${slot})\n")
+  foreach(area IN LISTS areas)
+    string(APPEND script "foreach(test IN LISTS ${area}_realtime_TESTS)\n"
+      "  set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_LOCK \"torvex_realtime_\${slot}\")\n"
+      "  math(EXPR slot \"(\${slot} + 1) % ${TORVEX_REALTIME_AT_ONCE}\")\n"
+      "endforeach()\n")
+  endforeach()
+  set(file "${CMAKE_CURRENT_BINARY_DIR}/realtime_locks.cmake")
+  file(CONFIGURE OUTPUT "${file}" CONTENT "${script}" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
 endfunction()

@@ -22,7 +22,10 @@ esac
 werror=OFF
 if [[ "${CI:-}" == "true" || "${TORVEX_WERROR:-OFF}" == "ON" ]]; then werror=ON; fi
 jobs="$("$here/scripts/jobs.sh")"
-cmake -S "$here" -B "$dir" -G Ninja "${flags[@]}" -DTORVEX_WERROR="$werror" >/dev/null
+# How many tests in real time CTest runs at once (scripts/jobs.sh realtime).
+at_once="$("$here/scripts/jobs.sh" realtime)"
+cmake -S "$here" -B "$dir" -G Ninja "${flags[@]}" -DTORVEX_WERROR="$werror" \
+  -DTORVEX_REALTIME_AT_ONCE="$at_once" >/dev/null
 if ((${#targets[@]})); then
   cmake --build "$dir" --parallel "$jobs" --target "${targets[@]}" -- -k 0
 else

@@ -15,16 +15,14 @@ case "$repeats" in
 esac
 shift || true
 jobs="$("$here/scripts/jobs.sh")"
-"$here/scripts/build.sh" test
+# A lock for every job slot: twice the job count of tests in real time at once.
+TORVEX_REALTIME_AT_ONCE=$((2 * jobs)) "$here/scripts/build.sh" test
 cores="$(nproc)"
 export TZ=UTC
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 work="$(mktemp -d)"
-# A slot of the resource "realtime" for every job slot: twice the job count of tests in
-# real time at once.
-TORVEX_REALTIME_AT_ONCE=$((2 * jobs)) "$here/scripts/jobs.sh" resource-spec >"$work/resources.json"
 busy=()
 cleanup() {
   if ((${#busy[@]})); then kill "${busy[@]}" 2>/dev/null || true; fi
@@ -40,7 +38,7 @@ cd "$here/build/test"
 rm -rf flakes
 for ((r = 1; r <= repeats; ++r)); do
   echo "== flakes: run $r of $repeats (ctest -j $((2 * jobs)) -L realtime, $cores busy loops)"
-  ctest -j "$((2 * jobs))" -L realtime --resource-spec-file "$work/resources.json" --output-on-failure "$@" >"$work/run$r.log" 2>&1 || true
+  ctest -j "$((2 * jobs))" -L realtime --output-on-failure "$@" >"$work/run$r.log" 2>&1 || true
   grep -E '^[[:space:]]*[0-9]+ - .* \((Failed|Timeout|SEGFAULT|Subprocess aborted|Exception|Not Run)' \
     "$work/run$r.log" | sed -E 's/^[[:space:]]*[0-9]+ - ([^ ]+).*/\1/' >>"$work/failed.txt" || true
   tail -n 3 "$work/run$r.log" | grep -E 'tests passed|Total Test time' || true

@@ -8,16 +8,7 @@
 # least two (each waits on the unit or its peer most of its time: one at a time
 # made them most of a two-core run). TORVEX_REALTIME_AT_ONCE overrides it
 # (scripts/flakes.sh sets it).
-#   scripts/jobs.sh resource-spec
-# prints CTest's resource file (ctest --resource-spec-file) for that many: the
-# resource "realtime", of which each test in real time takes one slot
-# (cmake/areas.cmake).
 set -euo pipefail
-if [[ "${1:-}" == "resource-spec" ]]; then
-  printf '{"version": {"major": 1, "minor": 0}, "local": [{"realtime": [{"id": "0", "slots": %d}]}]}\n' \
-    "$("$0" realtime)"
-  exit 0
-fi
 if [[ "${1:-}" == "realtime" ]]; then
   if [[ -n "${TORVEX_REALTIME_AT_ONCE:-}" ]]; then echo "$TORVEX_REALTIME_AT_ONCE"; exit 0; fi
   jobs="$("$0")"

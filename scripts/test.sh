@@ -52,12 +52,9 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$here/build/test"
 # A test in real time waits on the unit or its peer most of the time (it keeps about a
 # quarter of a core busy): CTest has a job slot for each one that may run at once on top of the
-# job count, so the cores stay busy with the other tests while they wait. The resource file
-# bounds how many of them run at once (scripts/jobs.sh resource-spec).
-spec="$(mktemp)"
+# job count, so the cores stay busy with the other tests while they wait.
 # What the engine tests' chart writer made of a snippet, for the later test processes of this
 # run (tests/tovrine/duz_chart_writer.h).
 export TORVEX_TEST_WRITER_CACHE="$(mktemp -d)"
-trap 'rm -rf "$spec" "$TORVEX_TEST_WRITER_CACHE"' EXIT
-"$here/scripts/jobs.sh" resource-spec >"$spec"
-ctest --output-on-failure --resource-spec-file "$spec" -j "$((jobs + $("$here/scripts/jobs.sh" realtime)))" "$@"
+trap 'rm -rf "$TORVEX_TEST_WRITER_CACHE"' EXIT
+ctest --output-on-failure -j "$((jobs + $("$here/scripts/jobs.sh" realtime)))" "$@"
