@@ -10,10 +10,7 @@ harmonics="$3"
 for kind in builtin xtide; do
   rm -rf "$out/$kind"
   mkdir -p "$out/$kind" || exit 1
-  if [ "$kind" = xtide ]; then
-    "$tidegen" "$out/$kind" --xtide "$harmonics" >/dev/null
-  else
-    "$tidegen" "$out/$kind" >/dev/null
-  fi
+  if [ "$kind" = xtide ]; then set -- --xtide "$harmonics"; else set --; fi
+  "$tidegen" "$out/$kind" "$@" >/dev/null
   echo $? >"$out/$kind.status"
 done

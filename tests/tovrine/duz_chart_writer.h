@@ -27,6 +27,12 @@
 
 namespace duz_test {
 
+// A file's bytes; empty when it cannot be read.
+inline std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // What the writer made of a snippet, kept for the rest of a test run: each
 // test runs in a process of its own, and the suites' charts were written
 // again by python in every one of them (a third of the CPU time of the
@@ -42,7 +48,7 @@ class WriterCache {
   // printed; false when nothing is kept for it.
   static bool Fetch(const std::string& snippet, const std::string& folder, std::string* printed) {
     const std::string entry = Entry(snippet);
-    if (entry.empty() || Read(entry + "/snippet.py") != snippet || !std::filesystem::is_directory(entry + "/files")) {
+    if (entry.empty() || FileText(entry + "/snippet.py") != snippet || !std::filesystem::is_directory(entry + "/files")) {
       return false;
     }
     std::error_code error;
@@ -54,7 +60,7 @@ class WriterCache {
       }
       return false;
     }
-    *printed = Read(entry + "/printed.txt");
+    *printed = FileText(entry + "/printed.txt");
     return true;
   }
 
@@ -78,7 +84,7 @@ class WriterCache {
       if (item.is_directory()) {
         fs::create_directories(to, error);
       } else {
-        keep = keep && Read(item.path().string()).find(folder) == std::string::npos;
+        keep = keep && FileText(item.path().string()).find(folder) == std::string::npos;
         fs::copy_file(item.path(), to, error);
       }
       if (error || !keep) break;
@@ -96,10 +102,6 @@ class WriterCache {
     const char* root = std::getenv("TORVEX_TEST_WRITER_CACHE");
     if (root == nullptr || *root == '\0') return {};
     return std::string(root) + "/" + std::to_string(std::hash<std::string>{}(snippet));
-  }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 };
 

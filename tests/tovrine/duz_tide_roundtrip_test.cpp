@@ -11,14 +11,11 @@
 
 #include "duz_chart_writer.h"
 #include "tide_writer_output.h"
-#include "support/test_paths.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
 
-
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -16,11 +15,6 @@
 #include "support/temp_root.h"
 
 namespace {
-
-std::string CachedFileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class DuzWriterCache : public ::testing::Test {
  protected:
@@ -46,7 +40,7 @@ class DuzWriterCache : public ::testing::Test {
            "print('written " + tag + "')\n";
   }
   int Runs() const {
-    const std::string text = CachedFileText(runs_.path() + "/runs.txt");
+    const std::string text = duz_test::FileText(runs_.path() + "/runs.txt");
     int n = 0;
     for (char c : text) n += c == '\n' ? 1 : 0;
     return n;
@@ -66,14 +60,14 @@ TEST_F(DuzWriterCache, ASnippetIntoAFreshFolderIsWrittenOnceAndCopiedAfter) {
   EXPECT_EQ(second.Write(Snippet("one"), &ok), "written one\n");
   EXPECT_TRUE(ok);
   EXPECT_EQ(Runs(), 1) << "python ran once";
-  EXPECT_EQ(CachedFileText(second.file("a.bin")), CachedFileText(first.file("a.bin")));
-  EXPECT_EQ(CachedFileText(second.file("a.bin")).size(), 256u);
-  EXPECT_EQ(CachedFileText(second.file("sub/b.txt")), "one");
+  EXPECT_EQ(duz_test::FileText(second.file("a.bin")), duz_test::FileText(first.file("a.bin")));
+  EXPECT_EQ(duz_test::FileText(second.file("a.bin")).size(), 256u);
+  EXPECT_EQ(duz_test::FileText(second.file("sub/b.txt")), "one");
   // Another snippet is not the kept one.
   duz_test::ChartFolder third;
   EXPECT_EQ(third.Write(Snippet("two")), "written two\n");
   EXPECT_EQ(Runs(), 2);
-  EXPECT_EQ(CachedFileText(third.file("sub/b.txt")), "two");
+  EXPECT_EQ(duz_test::FileText(third.file("sub/b.txt")), "two");
 }
 
 TEST_F(DuzWriterCache, FailuresOutputsNamingTheFolderAndWritesOverFilesAreNotKept) {
@@ -106,7 +100,7 @@ TEST_F(DuzWriterCache, WithoutTheRunsFolderNothingIsKept) {
   for (int i = 0; i < 2; ++i) {
     duz_test::ChartFolder folder;
     EXPECT_EQ(folder.Write(Snippet("plain")), "written plain\n");
-    EXPECT_EQ(CachedFileText(folder.file("sub/b.txt")), "plain");
+    EXPECT_EQ(duz_test::FileText(folder.file("sub/b.txt")), "plain");
   }
   EXPECT_EQ(Runs(), 2);
   EXPECT_TRUE(std::filesystem::is_empty(cache_.path()));
