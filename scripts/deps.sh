@@ -30,6 +30,8 @@ PACKAGES=(
   # oracles of the sonar column resampling, the battery percentage and the
   # 3-D renderer's photo textures
   python3-numpy
+  # oracle of the almanac and the tide writer's sun and moon (PyEphem)
+  python3-ephem
   # oracle of the median filter tests (scipy.ndimage)
   python3-scipy
   # oracles of the 3-D renderer: glm's matrices, mpmath's exact sine table

@@ -5,12 +5,12 @@
 #include <ctime>
 
 #include "astro/gtime.h"
+#include "astro/lunar_phase.h"
 
 namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
-constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 // 12 / pi: radians of hour angle to hours.
 constexpr double kHoursPerRadian = 3.819718634205488;
@@ -20,13 +20,12 @@ constexpr double kHoursPerDegree = 0.06666666666666667;
 // (refraction and the half disc), 6 degrees at the end of civil twilight.
 constexpr double kRiseDepression = 0.014515321612419507;
 constexpr double kTwilightDepression = 0.10471975511965978;
-// Above this the sun stays up all day (or twilight lasts all night).
-constexpr double kAlwaysUp = 0.99999;
-// The synodic month in seconds, and one over it in days.
-constexpr double kSynodicMonthSeconds = 2551442.8775903997;
-constexpr double kSynodicMonthsPerDay = 0.03386319198397918;
-// The day count of a new moon.
-constexpr double kNewMoonEpochDays = 5.097659999970347;
+// The mean synodic month in days.
+constexpr double kSynodicMonthDays = 29.530588861;
+// Julian days of 1970-01-01 00:00 UTC and of the mean new moon of
+// 2000-01-06 14:20 TT that the lunations are counted from.
+constexpr double kUnixEpochJd = 2440587.5;
+constexpr double kLunationEpochJd = 2451550.09766;
 // Hours beyond this are no time of any day the calendar holds.
 constexpr double kMaxHours = 1e6;
 
@@ -40,18 +39,44 @@ S64 day_number(U32 year, U32 month, U32 day) {
 
 bool leap_year(U32 year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
-// Half the day's arc for the sun's centre `depression` below the horizon:
-// the arcsine part (radians), pi/2 when the sun stays above.
-double arc_part(double latitude, double declination, double depression) {
-  const double h = latitude < 0 ? -depression : depression;
-  const double x = std::tan(latitude * kRadiansPerDegree) * std::tan(declination + h);
-  return x > kAlwaysUp ? kHalfPi : std::asin(x);
+// The sun's mean longitude, right ascension and declination (radians) on
+// day count n (0 at 2000-01-01 12:00).
+struct SunPlace {
+  double meanLongitude;
+  double rightAscension;
+  double declination;
+};
+
+SunPlace sun_place(CAstroInfo& a, double n) {
+  const double lambda = a.dGetSunEclipticLongitude(n);
+  const double obliquity = (23.439 - 0.0000004 * n) * kRadiansPerDegree;
+  return {a.m_dMeanLongitude, std::atan2(std::cos(obliquity) * std::sin(lambda), std::cos(lambda)),
+          std::asin(std::sin(obliquity) * std::sin(lambda))};
 }
 
-// The date of t0 plus the fraction q of a synodic month.
-bool phase_date(time_t t0, double q, U32* year, U32* month, U32* day) {
-  if (q < 0) q += 1;
-  const time_t t = t0 + static_cast<time_t>(q * kSynodicMonthSeconds);
+// Half the day's arc (radians) of the sun's centre `depression` below the
+// horizon at a latitude (degrees) and declination (radians), from
+// cos H = (-sin h - sin lat sin dec) / (cos lat cos dec): pi when the sun
+// stays above that depression all day, NaN when it never comes up to it.
+double half_arc(double latitude, double declination, double depression) {
+  const double phi = latitude * kRadiansPerDegree;
+  const double c = (-std::sin(depression) - std::sin(phi) * std::sin(declination)) /
+                   (std::cos(phi) * std::cos(declination));
+  if (c <= -1) return kPi;
+  if (c > 1) return std::nan("");
+  return std::acos(c);  // NaN stays NaN
+}
+
+// Hours after 00:00 UTC of the date of the sun's transit over the
+// longitude (degrees), for the sun's place of that day.
+double true_transit(const SunPlace& p, double longitude) {
+  return 12 - longitude * kHoursPerDegree - std::remainder(p.meanLongitude - p.rightAscension, kTwoPi) * kHoursPerRadian;
+}
+
+// The date (UTC) of an instant given in seconds since 1970.
+bool phase_date(double seconds, U32* year, U32* month, U32* day) {
+  if (!std::isfinite(seconds) || std::fabs(seconds) > 1e15) return false;
+  const time_t t = static_cast<time_t>(std::floor(seconds));
   struct tm parts {};
   if (gmtime_r(&t, &parts) == nullptr) return false;
   *year = static_cast<U32>(parts.tm_year + 1900);
@@ -224,34 +249,50 @@ bool CAstroInfo::bCalculateAlmanc(bool bTomorrow, double* pdDays, double* pdRise
   const U32 day = bTomorrow ? m_u32DayTomorrow : m_u32Day;
   const double d = static_cast<double>(static_cast<S32>(day_number(year, month, day) - 730531));
 
-  const double lambda = dGetSunEclipticLongitude(d);
-  const double obliquity = (23.439 - 0.0000004 * d) * kRadiansPerDegree;
-  const double alpha = std::atan2(std::cos(obliquity) * std::sin(lambda), std::cos(lambda));
-  const double delta = std::asin(std::sin(obliquity) * std::sin(lambda));
-
+  const SunPlace noon = sun_place(*this, d);
   // The sun's transit: where its mean longitude runs ahead of its right
   // ascension (the equation of time).
-  const double L = m_dMeanLongitude;
+  const double L = noon.meanLongitude;
+  const double alpha = noon.rightAscension;
   const double m = L >= kPi ? 1 - (L - alpha) / kTwoPi : 1 - (L - alpha + kTwoPi) / kTwoPi;
   const double transit = m_dTimezone + 12 - m_dLongitude * kHoursPerDegree + 24 * m;
+  const double halfArc = half_arc(m_dLatitude, noon.declination, kRiseDepression) * kHoursPerRadian;
 
-  const double a = arc_part(m_dLatitude, delta, kRiseDepression);
-  const double t = arc_part(m_dLatitude, delta, kTwilightDepression);
-  const double halfArc = (a + kHalfPi) * kHoursPerRadian;
-  const double twilight = (t - a) * kHoursPerRadian;
-
-  double rise = transit - halfArc;
-  double set = transit + halfArc;
-  *pdMorningTwilight = rise - twilight;
-  *pdEveningTwilight = set + twilight;
+  // The crossings are hours after 00:00 UTC of the date; the transit above
+  // carries the time zone and may lie a day later.
+  const double shift = m_dTimezone + 24 * std::round((transit - m_dTimezone - true_transit(noon, m_dLongitude)) / 24);
+  double rise = shift + crossing(d, -1, kRiseDepression);
+  double set = shift + crossing(d, 1, kRiseDepression);
+  *pdMorningTwilight = shift + crossing(d, -1, kTwilightDepression);
+  *pdEveningTwilight = shift + crossing(d, 1, kTwilightDepression);
   if (rise > 24) rise -= 24;
   if (set > 24) set -= 24;
   *pdRise = rise;
   *pdSet = set;
   *pdDays = d;
-  // Without an arcsine (the sun stays below all day) there is no rise or
+  // The members of the sun's mean orbit are those of the day.
+  sun_place(*this, d);
+  // Without a crossing (the sun stays below all day) there is no rise or
   // set; nor at a position or time zone that is no number of hours.
   return std::isfinite(halfArc) && std::isfinite(transit) && std::fabs(transit) < kMaxHours;
+}
+
+// The sun's place at the crossing itself, not at noon: near the polar
+// circles a day's change of declination moves the rise by minutes.
+double CAstroInfo::crossing(double dDays, double dSign, double dDepression) {
+  const auto at = [&](const SunPlace& p) {
+    return true_transit(p, m_dLongitude) + dSign * half_arc(m_dLatitude, p.declination, dDepression) * kHoursPerRadian;
+  };
+  const SunPlace noon = sun_place(*this, dDays);
+  double t = at(noon);
+  // Above that depression all day: the day's transit less and plus 12 hours.
+  if (half_arc(m_dLatitude, noon.declination, dDepression) == kPi) return t;
+  for (int i = 0; i < 3 && std::isfinite(t); ++i) {
+    const double next = at(sun_place(*this, dDays + (t - 12) / 24));
+    if (!std::isfinite(next)) break;
+    t = next;
+  }
+  return t;
 }
 
 double CAstroInfo::dGetSunEclipticLongitude(double dDays) {
@@ -263,31 +304,49 @@ double CAstroInfo::dGetSunEclipticLongitude(double dDays) {
 }
 
 void CAstroInfo::vCalculateMoonPhase(double dDays) {
-  const double f = std::fmod((dDays - kNewMoonEpochDays) * kSynodicMonthsPerDay, 1.0);
+  // The start of the day (the day count is 0 at 2000-01-01 00:00 UTC): its
+  // place in the lunation, counted between the true principal phases around
+  // it so that a quarter is half lit and the phase dates and octants agree.
+  const double jd = 2451544.5 + dDays;
+  double f = 0;
+  if (std::isfinite(jd) && std::fabs(dDays) < 1e7) {
+    LUNAR_PHASE phase = LUNAR_PHASE_NEW;
+    double from = 0, to = 0;
+    LUNAR_vPhaseAround(jd, &phase, &from, &to);
+    f = (static_cast<double>(phase) + (jd - from) / (to - from)) / 4;
+  } else {
+    f = std::fmod((jd - kLunationEpochJd) / kSynodicMonthDays, 1.0);
+    if (f < 0) f += 1;
+  }
   m_dMoonPhase = 2 * f - 1;
   m_dMoonPhaseAngle = 180 * m_dMoonPhase;
   m_dMoonPercentIlluminated = 50 + 50 * std::cos(m_dMoonPhaseAngle * kRadiansPerDegree);
   m_bMoonWaxing = m_dMoonPhaseAngle < 0;
   m_u32ValidityFlags |= VALID_MOON_PHASE;
 
-  const double p = m_dMoonPhase;
+  // The next of each principal phase from the start of today (UTC): a phase
+  // at any time today is today's.
   GTIME t0{};
   if (GTIME_bMakeDate(&t0, static_cast<S32>(m_u32Year), static_cast<S32>(m_u32Month), static_cast<S32>(m_u32Day),
                       TRUE) != FALSE) {
-    if (phase_date(t0.tv_sec, (1 - p) / 2, &m_u32NextNewMoon_u32Year, &m_u32NextNewMoon_u32Month,
+    const double start = kUnixEpochJd + static_cast<double>(t0.tv_sec) / 86400.0;
+    const auto next = [start](LUNAR_PHASE phase) {
+      return (LUNAR_dNextPhaseJd(start, phase) - kUnixEpochJd) * 86400.0;
+    };
+    if (phase_date(next(LUNAR_PHASE_NEW), &m_u32NextNewMoon_u32Year, &m_u32NextNewMoon_u32Month,
                    &m_u32NextNewMoon_u32Day)) {
       m_u32ValidityFlags |= VALID_NEXT_NEW_MOON;
     }
-    if (phase_date(t0.tv_sec, (-0.5 - p) / 2, &m_u32NextFirstQuarterMoon_u32Year, &m_u32NextFirstQuarterMoon_u32Month,
-                   &m_u32NextFirstQuarterMoon_u32Day)) {
+    if (phase_date(next(LUNAR_PHASE_FIRST_QUARTER), &m_u32NextFirstQuarterMoon_u32Year,
+                   &m_u32NextFirstQuarterMoon_u32Month, &m_u32NextFirstQuarterMoon_u32Day)) {
       m_u32ValidityFlags |= VALID_NEXT_FIRST_QUARTER;
     }
-    if (phase_date(t0.tv_sec, -p / 2, &m_u32NextFullMoon_u32Year, &m_u32NextFullMoon_u32Month,
+    if (phase_date(next(LUNAR_PHASE_FULL), &m_u32NextFullMoon_u32Year, &m_u32NextFullMoon_u32Month,
                    &m_u32NextFullMoon_u32Day)) {
       m_u32ValidityFlags |= VALID_NEXT_FULL_MOON;
     }
-    if (phase_date(t0.tv_sec, (0.5 - p) / 2, &m_u32NextLastQuarterMoon_u32Year, &m_u32NextLastQuarterMoon_u32Month,
-                   &m_u32NextLastQuarterMoon_u32Day)) {
+    if (phase_date(next(LUNAR_PHASE_LAST_QUARTER), &m_u32NextLastQuarterMoon_u32Year,
+                   &m_u32NextLastQuarterMoon_u32Month, &m_u32NextLastQuarterMoon_u32Day)) {
       m_u32ValidityFlags |= VALID_NEXT_LAST_QUARTER;
     }
   }
@@ -349,11 +408,11 @@ double CAstroInfo::dAngleInRange(double dRadians) {
 }
 
 double CAstroInfo::dHourAngle(double dLatitude, double dDeclination) {
-  return kHalfPi + arc_part(dLatitude, dDeclination, kRiseDepression);
+  return half_arc(dLatitude, dDeclination, kRiseDepression);
 }
 
 double CAstroInfo::dTwilightHourAngle(double dLatitude, double dDeclination) {
-  return kHalfPi + arc_part(dLatitude, dDeclination, kTwilightDepression);
+  return half_arc(dLatitude, dDeclination, kTwilightDepression);
 }
 
 void CAstroInfo::vPrint() {

@@ -2,10 +2,13 @@
 // tomorrow, civil twilight, the moon's phase, illuminated part and octant,
 // and the dates of the next new moon, quarters and full moon.
 //
-// Closed-form low-precision formulas: the sun's mean orbit (about a minute
-// of accuracy in the rise and set times away from the poles) and a fixed
-// synodic month (the phase dates within a day or two). Times are hours of
-// the day in the time zone given; dates are UTC.
+// Closed-form formulas: the sun's mean orbit, taken at each rise and set,
+// with the exact half-arc (below 60 degrees of latitude within a quarter
+// of a minute of the rise and set of the upper limb on the standard
+// horizon, a median of seconds; within a minute up to 70 degrees) and the
+// true principal phases of the moon (the mean lunation corrected by the
+// periodic terms, within half a minute: the dates are the UTC days of the
+// phases). Times are hours of the day in the time zone given; dates are UTC.
 #pragma once
 
 #include <cstddef>
@@ -78,7 +81,7 @@ class CAstroInfo {
   double dAngleInRange(double dRadians);
   // Half the day's arc (radians) for the sunrise depression and for civil
   // twilight at a latitude (degrees) and declination (radians); pi when
-  // the sun stays above.
+  // the sun stays above, NaN when it never comes up to it.
   double dHourAngle(double dLatitude, double dDeclination);
   double dTwilightHourAngle(double dLatitude, double dDeclination);
   // Every member to standard output (a debugging aid).
@@ -95,6 +98,10 @@ class CAstroInfo {
   };
   template <std::size_t N>
   void vConvertEvents(const SunEvent (&events)[N], U32 u32Year, U32 u32Month, U32 u32Day);
+  // Hours after 00:00 UTC of the date (day count dDays) at which the sun's
+  // centre crosses dDepression below the horizon, before its transit
+  // (dSign -1) or after it (+1); NaN when it does not.
+  double crossing(double dDays, double dSign, double dDepression);
 
  public:
 

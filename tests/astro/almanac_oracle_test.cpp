@@ -108,7 +108,7 @@ class AlmanacOracle : public ::testing::TestWithParam<const char*> {
   void TearDown() override { ASTRO_vDropCachedInstance(); }
 };
 
-TEST_P(AlmanacOracle, SunriseAndSunsetWithinSixMinutesOfLibnova) {
+TEST_P(AlmanacOracle, SunriseAndSunsetWithinTwoAndAHalfMinutesOfLibnova) {
   test_support::ScopedZone zone(GetParam());
   std::mt19937 rng(20190814);
   std::uniform_real_distribution<double> lat(-60.0, 60.0);
@@ -131,10 +131,12 @@ TEST_P(AlmanacOracle, SunriseAndSunsetWithinSixMinutesOfLibnova) {
     const double rise = nearest(libnova_events(la, lo, midnight, true), v[0] * 60.0 + v[1]);
     const double set = nearest(libnova_events(la, lo, midnight, false), v[2] * 60.0 + v[3]);
     const double next = nearest(libnova_events(la, lo, midnight + 86400, true), v[4] * 60.0 + v[5]);
-    // Our times are truncated to the minute: up to a minute more apart.
-    EXPECT_LE(rise, 6.0) << la << " " << lo << " " << y << "-" << m << "-" << d;
-    EXPECT_LE(set, 6.0) << la << " " << lo << " " << y << "-" << m << "-" << d;
-    EXPECT_LE(next, 6.0) << la << " " << lo << " " << y << "-" << m << "-" << d;
+    // Our times are truncated to the minute: up to a minute more apart, and
+    // libnova's own interpolated rise and set about a minute from the sky's
+    // (almanac_sky_test.cpp holds ours to PyEphem's to the second).
+    EXPECT_LE(rise, 2.5) << la << " " << lo << " " << y << "-" << m << "-" << d;
+    EXPECT_LE(set, 2.5) << la << " " << lo << " " << y << "-" << m << "-" << d;
+    EXPECT_LE(next, 2.5) << la << " " << lo << " " << y << "-" << m << "-" << d;
     worst = std::max({worst, rise, set, next});
   }
   RecordProperty("worst_minutes", std::to_string(worst));
@@ -161,15 +163,14 @@ TEST_P(AlmanacOracle, NextPhaseDatesNearTheMoonsElongations) {
     struct Phase {
       double degrees;
       U32 y, m, d;
-      double days;
     };
     const Phase phases[] = {
-        {0, a->m_u32NextNewMoon_u32Year, a->m_u32NextNewMoon_u32Month, a->m_u32NextNewMoon_u32Day, 1},
+        {0, a->m_u32NextNewMoon_u32Year, a->m_u32NextNewMoon_u32Month, a->m_u32NextNewMoon_u32Day},
         {90, a->m_u32NextFirstQuarterMoon_u32Year, a->m_u32NextFirstQuarterMoon_u32Month,
-         a->m_u32NextFirstQuarterMoon_u32Day, 2},
-        {180, a->m_u32NextFullMoon_u32Year, a->m_u32NextFullMoon_u32Month, a->m_u32NextFullMoon_u32Day, 1},
+         a->m_u32NextFirstQuarterMoon_u32Day},
+        {180, a->m_u32NextFullMoon_u32Year, a->m_u32NextFullMoon_u32Month, a->m_u32NextFullMoon_u32Day},
         {270, a->m_u32NextLastQuarterMoon_u32Year, a->m_u32NextLastQuarterMoon_u32Month,
-         a->m_u32NextLastQuarterMoon_u32Day, 2},
+         a->m_u32NextLastQuarterMoon_u32Day},
     };
     for (const Phase& p : phases) {
       const time_t date = midnight_of(static_cast<int>(p.y), static_cast<int>(p.m), static_cast<int>(p.d));
@@ -181,7 +182,9 @@ TEST_P(AlmanacOracle, NextPhaseDatesNearTheMoonsElongations) {
       ASSERT_FALSE(when.empty()) << p.degrees;
       double best = 1e9;
       for (double t : when) best = std::min(best, std::fabs(std::floor(t) - ours));
-      EXPECT_LE(best, p.days) << p.degrees << " " << y << "-" << m << "-" << d;
+      // The day of the crossing (found to the hour): the same, or the next
+      // or last when it lies within the hour of midnight.
+      EXPECT_LE(best, 1.0) << p.degrees << " " << y << "-" << m << "-" << d;
     }
   }
 }

@@ -88,23 +88,28 @@ TEST_F(Almanac, TomorrowTable) {
   }
 }
 
-TEST_F(Almanac, EquatorHasTwelveHoursOfDayAllYear) {
+// At the equator the sun's centre is above the horizon for half the day and
+// the time it takes to sink 0.83 degrees more at each end: 0.83 / 15 hours
+// and a little more with the declination (1 / cos dec), about 6.6 to 7.3
+// minutes a day. Civil twilight adds about 21 to 23 minutes at each end.
+TEST_F(Almanac, EquatorHasTwelveHoursAndSevenMinutesOfDayAllYear) {
   for (U32 month = 1; month <= 12; ++month) {
     const Sun s = sun_of(0.0, 30.0, 2021, month, 15);
     ASSERT_TRUE(s.ok);
     double day = s.set - s.rise;
     if (day < 0) day += 24;
-    EXPECT_NEAR(day, 12.0, 1e-9) << month;
-    // The formula's twilight has no length at the equator (tan 0 = 0).
-    EXPECT_EQ(s.rise - s.morning, 0.0);
-    EXPECT_NEAR(std::remainder(s.evening - s.set, 24.0), 0.0, 1e-9);
+    EXPECT_GT(day, 12.0 + 6.4 / 60) << month;
+    EXPECT_LT(day, 12.0 + 7.5 / 60) << month;
+    EXPECT_GT(s.rise - s.morning, 20.5 / 60) << month;
+    EXPECT_LT(s.rise - s.morning, 23.5 / 60) << month;
+    EXPECT_NEAR(std::remainder(s.evening - s.set - (s.rise - s.morning), 24.0), 0.0, 0.3 / 60) << month;
   }
-  // Away from it twilight lasts a while at both ends, the same at each.
+  // Away from it twilight lasts longer, about the same at each end.
   const Sun s = sun_of(45.0, 30.0, 2021, 3, 20);
   ASSERT_TRUE(s.ok);
-  EXPECT_GT(s.rise - s.morning, 0.3);
-  EXPECT_LT(s.rise - s.morning, 0.7);
-  EXPECT_NEAR(std::remainder(s.evening - s.set - (s.rise - s.morning), 24.0), 0.0, 1e-9);
+  EXPECT_GT(s.rise - s.morning, 0.45);
+  EXPECT_LT(s.rise - s.morning, 0.6);
+  EXPECT_NEAR(std::remainder(s.evening - s.set - (s.rise - s.morning), 24.0), 0.0, 0.3 / 60);
 }
 
 TEST_F(Almanac, MidnightSunAtSeventyNorthInJune) {
@@ -119,9 +124,11 @@ TEST_F(Almanac, MidnightSunAtSeventyNorthInJune) {
   const double decl = 23.44 * 0.017453292519943295;
   EXPECT_EQ(a.dHourAngle(70.0, decl), 3.141592653589793);
   EXPECT_EQ(a.dTwilightHourAngle(70.0, decl), 3.141592653589793);
-  // At the equator both arcs are near a quarter turn plus a little.
-  EXPECT_EQ(a.dHourAngle(0.0, 0.1), 1.5707963267948966);
-  EXPECT_GT(a.dHourAngle(45.0, 0.1), 1.5707963267948966);
+  // At the equator the arc is a quarter turn and the depression's part:
+  // cos H = -sin h / cos dec.
+  EXPECT_NEAR(a.dHourAngle(0.0, 0.1), std::acos(-std::sin(0.014515321612419507) / std::cos(0.1)), 1e-12);
+  EXPECT_GT(a.dHourAngle(0.0, 0.1), 1.5707963267948966);
+  EXPECT_GT(a.dHourAngle(45.0, 0.1), a.dHourAngle(0.0, 0.1));
   EXPECT_LT(a.dHourAngle(-45.0, 0.1), 1.5707963267948966);
   EXPECT_GT(a.dTwilightHourAngle(45.0, 0.1), a.dHourAngle(45.0, 0.1));
 }
