@@ -12,9 +12,12 @@ or more lines and then "end":
         "down" in place of one the sun does not make (above or below the
         horizon all day).
     events sun|moon LAT LON FROM_MS TO_MS
-        Every rise and set in [FROM_MS, TO_MS): "rise MS", "set MS"; then for
-        each UTC day of the period without either, "up MS" or "down MS" at
-        its noon: whether the body is above the horizon then.
+        Every rise and set in [FROM_MS, TO_MS) (PyEphem's own for the sun;
+        for the moon its height walked in five-minute steps, as PyEphem's
+        search can loop near the pole): "rise MS", "set MS"; then for each
+        UTC day of the
+        period without either, "up MS" or "down MS" at its noon: whether the
+        body is above the horizon then.
     phases FROM_MS TO_MS
         The true principal phases in [FROM_MS, TO_MS), in order: "new MS",
         "first MS", "full MS", "last MS".
@@ -30,6 +33,9 @@ import ephem
 
 UNIX_EPOCH = ephem.Date("1970/1/1 00:00:00")
 DAY_MS = 86400000
+# The walk of a body's height: no rise and set are closer together than this
+# at the stations asked.
+STEP = 5 * 60000
 
 
 def to_ms(d):
@@ -71,36 +77,77 @@ def day(lat, lon, y, m, d):
     return out
 
 
-def events(name, lat, lon, t0, t1):
-    o = observer(lat, lon)
-    body = body_of(name)
+def above(o, body, ms):
+    """Whether the body's upper limb is above the standard horizon (34
+    minutes of refraction) at ms."""
+    o.date = to_date(ms)
+    body.compute(o)
+    return float(body.alt) + float(body.radius) > -math.radians(34.0 / 60.0)
+
+
+def sun_events(o, t0, t1):
+    """PyEphem's own rises and sets, asked after each UTC midnight and noon
+    (asked after midnight alone, a set just before the next midnight would
+    be missed), each kept once."""
+    sun = ephem.Sun()
     found = []
-    # Walk day by day: every rise and set after each UTC midnight, kept once.
-    seen = set()
     t = t0 - t0 % DAY_MS
     while t < t1:
         for kind, ask in (("rise", o.next_rising), ("set", o.next_setting)):
             o.date = to_date(t)
             try:
-                at = to_ms(ask(body))
+                at = to_ms(ask(sun))
             except (ephem.AlwaysUpError, ephem.NeverUpError):
                 continue
-            if t0 <= at < t1 and (kind, at // 1000) not in seen:
-                seen.add((kind, at // 1000))
+            if t0 <= at < t1:
                 found.append((at, kind))
-        t += DAY_MS
+        t += DAY_MS // 2
     found.sort()
+    kept = []
+    for at, kind in found:
+        if any(k == kind and at - a < 60000 for a, k in kept[-2:]):
+            continue
+        kept.append((at, kind))
+    return kept
+
+
+def events(name, lat, lon, t0, t1):
+    o = observer(lat, lon)
+    body = body_of(name)
+    if name == "sun":
+        found = sun_events(o, t0, t1)
+        return labelled(o, body, found, t0, t1)
+    # PyEphem's next_rising can loop for the moon near the pole: its height
+    # is walked instead, every STEP, each change halved to the second.
+    found = []
+    was = above(o, body, t0)
+    t = t0
+    while t < t1:
+        end = min(t1, t + STEP)
+        now = above(o, body, end)
+        if now != was:
+            lo, hi = t, end
+            while hi - lo > 1000:
+                mid = (lo + hi) // 2
+                if above(o, body, mid) == was:
+                    lo = mid
+                else:
+                    hi = mid
+            found.append((hi, "rise" if now else "set"))
+            was = now
+        t = end
+    return labelled(o, body, found, t0, t1)
+
+
+def labelled(o, body, found, t0, t1):
+    """The events, then the up or down noon of each day without one."""
     out = ["%s %d" % (k, at) for at, k in found]
     days = {at // DAY_MS for at, _ in found}
     t = t0 - t0 % DAY_MS
     while t < t1:
-        if t // DAY_MS not in days and t + DAY_MS // 2 >= t0 and t + DAY_MS // 2 < t1:
-            o.date = to_date(t + DAY_MS // 2)
-            body.compute(o)
-            # The standard horizon of the upper limb, as rise and set use it.
-            limb = float(body.radius)
-            up = float(body.alt) + limb > -math.radians(34.0 / 60.0)
-            out.append("%s %d" % ("up" if up else "down", t + DAY_MS // 2))
+        noon = t + DAY_MS // 2
+        if t // DAY_MS not in days and t0 <= noon < t1:
+            out.append("%s %d" % ("up" if above(o, body, noon) else "down", noon))
         t += DAY_MS
     return out
 

@@ -41,6 +41,7 @@ struct OracleEvent {
 // What the oracle said of one station over a period.
 struct OracleAnswer {
   bool knots = false;
+  double meridian = 0;  // the station's time meridian, hours east
   std::map<Int64, double> levels;
   std::vector<OracleEvent> highs;
   std::vector<OracleEvent> lows;
@@ -92,6 +93,10 @@ class OracleWorld {
         std::string u;
         in >> u;
         a.knots = u == "knots";
+        continue;
+      }
+      if (kind == "meridian") {
+        in >> a.meridian;
         continue;
       }
       Int64 at = 0;
@@ -158,6 +163,9 @@ TEST_P(DuzTideStationOracle, HeightsHighsAndLowsFollowTheHarmonicSum) {
   const Int64 half = kTideSixMinutes / 2;
   const OracleAnswer oracle = World().Ask(World().labels().at(name), from, to + half, half);
   ASSERT_FALSE(oracle.knots);
+  // These stations keep their times on Greenwich: the writer's phases are the
+  // file's epochs unchanged.
+  EXPECT_EQ(oracle.meridian, 0.0) << name;
   ASSERT_GT(oracle.levels.size(), 10000u);
   double lowest = 1e9, highest = -1e9;
   for (const auto& [at, v] : oracle.levels) {
@@ -238,6 +246,9 @@ TEST(DuzTideStationOracleCurrent, SlacksAndMaximaFollowTheHarmonicSum) {
   const Int64 to = first + 30 * kTideDay;
   const OracleAnswer oracle = World().Ask(World().labels().at("current"), from, to, kTideHour);
   ASSERT_TRUE(oracle.knots);
+  // Its epochs are counted on Eastern Standard Time: the writer turns them to
+  // Greenwich as the oracle does, or every event comes five hours early.
+  EXPECT_EQ(oracle.meridian, -5.0);
   ASSERT_GT(oracle.slacks.size(), 50u);
   // The events first: every query of the station moves the walk.
   std::vector<DuzTideCurrentPrediction> events;
@@ -256,6 +267,7 @@ TEST(DuzTideStationOracleCurrent, SlacksAndMaximaFollowTheHarmonicSum) {
     const bool flood = e.m_flags == DuzTideCurrentFlags_Flood;
     const OracleEvent* o = Nearest(flood ? oracle.highs : oracle.lows, at);
     ASSERT_NE(o, nullptr);
+    EXPECT_LE(std::llabs(o->at - at), 120000) << (flood ? "flood" : "ebb") << " at " << at;
     EXPECT_LE(std::fabs(std::fabs(o->value) - e.m_knots), 0.1) << (flood ? "flood" : "ebb") << " at " << at;
     // The station's interpolated speed at the oracle's maximum.
     float knots = 0, strongest = 0;
@@ -267,5 +279,10 @@ TEST(DuzTideStationOracleCurrent, SlacksAndMaximaFollowTheHarmonicSum) {
   std::size_t expectedSlacks = 0;
   for (const Int64 s : oracle.slacks) expectedSlacks += (s >= from + kTideHour && s <= to - kTideHour) ? 1 : 0;
   EXPECT_EQ(static_cast<std::size_t>(slacks), expectedSlacks);
+  // Every flood maximum (a high of the speed while flooding) and ebb maximum.
+  std::size_t expectedMaxima = 0;
+  for (const auto& h : oracle.highs) expectedMaxima += (h.at >= from + kTideHour && h.at <= to - kTideHour && h.value > 0);
+  for (const auto& l : oracle.lows) expectedMaxima += (l.at >= from + kTideHour && l.at <= to - kTideHour && l.value < 0);
+  EXPECT_EQ(static_cast<std::size_t>(maxima), expectedMaxima);
   EXPECT_GT(maxima, 50);
 }

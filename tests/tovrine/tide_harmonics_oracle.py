@@ -5,12 +5,16 @@ dump `restore_tide_db` makes of an xtide-data file.
     tide_harmonics_oracle.py DUMP LABEL FROM_MS TO_MS STEP_MS
 
 The sum uses the node factors and equilibrium arguments of FROM_MS's year for
-the whole period, the phases counted from the start of that year (UTC).
-Prints, one a line, for FROM_MS <= t <= TO_MS:
+the whole period, the phases counted from the start of that year (UTC). The
+station's epochs are phase lags on its time meridian (the line after its
+name, "-05:00 :America/New_York"): on Greenwich they are the epoch less the
+speed times the meridian's hours.
+Prints "units metres|knots" and "meridian <hours>" first, then, one a line,
+for FROM_MS <= t <= TO_MS:
     level <ms> <value>           every STEP_MS (metres, or knots flood positive)
     high|low <ms> <value>        the level's maxima and minima, to the second
     slack <ms>                   where a current crosses zero, to the second
-and "units metres|knots" first. Exit status 2 when the station is not in the dump.
+Exit status 2 when the station is not in the dump.
 """
 import calendar
 import math
@@ -58,17 +62,27 @@ def read_dump(path):
     return speeds, first_year, equilibrium, node, body, i
 
 
+def meridian_hours(line):
+    """The time meridian of a station's zone line ("-05:00 :America/New_York",
+    "+00:00 :UTC", "-03:30 ...") in hours, east positive."""
+    zone = line.split()[0]
+    sign = -1.0 if zone.startswith("-") else 1.0
+    hours, minutes = zone.lstrip("+-").split(":")
+    return sign * (int(hours) + int(minutes) / 60.0)
+
+
 def find_station(body, start, label, count):
-    """The station's datum, units and (amplitude, epoch) per constituent."""
+    """The station's datum, units, meridian and (amplitude, epoch) per constituent."""
     for j in range(start, len(body)):
         if body[j] != label:
             continue
+        meridian = meridian_hours(body[j + 1])
         datum, units = body[j + 2].split()
         constants = []
         for k in range(count):
             words = body[j + 3 + k].split()
             constants.append((float(words[1]), float(words[2])))
-        return float(datum), units, constants
+        return float(datum), units, meridian, constants
     return None
 
 
@@ -78,7 +92,7 @@ def main():
     found = find_station(body, after, label, len(speeds))
     if found is None:
         sys.exit(2)
-    datum, units, constants = found
+    datum, units, meridian, constants = found
     scale = FEET if units == "feet" else 1.0
     year = time.gmtime(t0 / 1000).tm_year
     y = year - first_year
@@ -87,8 +101,9 @@ def main():
     for c, (amplitude, epoch) in enumerate(constants):
         if amplitude == 0:
             continue
-        terms.append((math.radians(speeds[c][1]), amplitude * node[c][y] * scale,
-                      math.radians(equilibrium[c][y] - epoch)))
+        speed = speeds[c][1]
+        terms.append((math.radians(speed), amplitude * node[c][y] * scale,
+                      math.radians(equilibrium[c][y] - (epoch - speed * meridian))))
 
     def level(t):
         h = (t - year_start) / 3600000.0
@@ -110,7 +125,7 @@ def main():
                 hi = mid
         return (lo + hi) // 2
 
-    out = ["units " + ("knots" if units == "knots" else "metres")]
+    out = ["units " + ("knots" if units == "knots" else "metres"), "meridian %.4f" % meridian]
     t = t0
     while t <= t1:
         out.append("level %d %.6f" % (t, level(t)))

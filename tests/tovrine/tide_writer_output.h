@@ -11,15 +11,19 @@
 
 namespace duz_test {
 
-inline std::string TideWriterFolder(bool xtide) {
-  return std::string(TORVEX_BINARY_DIR) + "/tidegen_out/" + (xtide ? "xtide" : "builtin");
+// `kind`: builtin, xtide, or the year of one xtide-data station (eastport,
+// prudhoe; cmake/tidegen_out.sh).
+inline std::string TideWriterFolder(const std::string& kind) {
+  return std::string(TORVEX_BINARY_DIR) + "/tidegen_out/" + kind;
 }
+inline std::string TideWriterFolder(bool xtide) { return TideWriterFolder(std::string(xtide ? "xtide" : "builtin")); }
 
 // -1 when the build wrote no status.
-inline int TideWriterStatus(bool xtide) {
-  std::ifstream in(TideWriterFolder(xtide) + ".status");
+inline int TideWriterStatus(const std::string& kind) {
+  std::ifstream in(TideWriterFolder(kind) + ".status");
   int status = -1;
   return in >> status ? status : -1;
 }
+inline int TideWriterStatus(bool xtide) { return TideWriterStatus(std::string(xtide ? "xtide" : "builtin")); }
 
 }  // namespace duz_test

@@ -38,9 +38,12 @@ struct Station {
 // What rose or set: the sun or the moon.
 enum class Body { Sun, Moon };
 
+// A rise or a set at `at`; or, with allDay, a day (around `at`) that the
+// body spends above (rise true) or below (rise false) the horizon.
 struct RiseSet {
   Ms at;
   bool rise;
+  bool allDay = false;
 };
 
 // A moon phase: 0 new, 1 first quarter, 2 full, 3 third quarter.
@@ -54,7 +57,8 @@ class Source {
   virtual ~Source() = default;
   // The stations to write, for the period [from, to).
   virtual std::vector<Station> Stations(Ms from, Ms to) = 0;
-  // Rise and set times of the body at the station in [from, to), in order.
+  // Rise and set times of the body at the station in [from, to), in order;
+  // a source that knows them adds its days without either (allDay).
   virtual std::vector<RiseSet> RiseAndSet(const Station& station, Body body, Ms from, Ms to) = 0;
   // The moon's phases in [from, to), in order.
   virtual std::vector<Phase> Phases(Ms from, Ms to) = 0;
@@ -62,7 +66,8 @@ class Source {
 
 std::unique_ptr<Source> BuiltinSource();
 // Null when this build has no libtcd and libnova, or the file cannot be opened.
-std::unique_ptr<Source> XtideSource(const std::string& harmonicsFile);
+// With a `station` name, that station of the file alone (named "station").
+std::unique_ptr<Source> XtideSource(const std::string& harmonicsFile, const std::string& station = "");
 
 // The level of the harmonic sum at `t`.
 double Level(const Station& s, Ms t);

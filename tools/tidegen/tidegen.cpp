@@ -4,12 +4,13 @@
 // must find in it ("<ms> <value> <kind>" a line: heights in 0.1 mm, current
 // speeds in record units).
 //
-//   tidegen OUTDIR [--xtide HARMONICS.tcd] [--from MS] [--days N]
+//   tidegen OUTDIR [--xtide HARMONICS.tcd [--station NAME]] [--from MS] [--days N]
 //
 // Files: <station>.<series>.blob and .txt for the series interval, extremes,
 // current, sun and moon; <station>.current.directions the current's flood
 // and ebb directions in degrees; phases.block and phases.txt; stations.txt naming
-// each station and its series, names.txt each station's own name. The built-in stations are used unless --xtide
+// each station and its series, names.txt each station's own name, sky.txt
+// each station's latitude, longitude and period (ms) for the sky's oracles. The built-in stations are used unless --xtide
 // names Debian's xtide-data harmonics (a build with libtcd and libnova).
 #include "tide_source.h"
 
@@ -37,7 +38,8 @@ constexpr std::int32_t kNoHeight = INT32_MIN;
 
 // Format constants of the tide chain.
 enum : std::uint16_t { kInterval001 = 1, kExtremes001 = 2, kRiseSet001 = 4, kMoonPhase001 = 5, kCurrent001 = 6 };
-constexpr std::uint32_t kNone = 0, kCompressed = 1, kFirstHigh = 2, kFirstRise = 8, kFirstSet = 16, kFirstNew = 128,
+constexpr std::uint32_t kNone = 0, kCompressed = 1, kFirstHigh = 2, kFirstRise = 8, kFirstSet = 16, kFirstUp = 32,
+                        kFirstDown = 64, kFirstNew = 128,
                         kFirstFirstQuarter = 256, kFirstFull = 512, kFirstThirdQuarter = 1024;
 
 [[noreturn]] void Fail(const std::string& why) { throw std::runtime_error(why); }
@@ -240,14 +242,33 @@ Ms NoonOfNextDay(Ms t) {
 
 Ms DateOf(Ms t) { return t / kDay - (t % kDay < 0 ? 1 : 0); }
 
-Series RiseSetSeries(const std::vector<RiseSet>& real, Ms to, bool compress, const std::string& what) {
-  if (real.empty()) Fail(what + ": no rise or set in the period");
+// `given`: the rises and sets of the period, and the source's days without
+// either (allDay), when it tells them. A period that opens with such days
+// starts with an up or down day at the first noon; one without any rise or
+// set is a run of them.
+Series RiseSetSeries(const std::vector<RiseSet>& given, Ms from, Ms to, bool compress, const std::string& what) {
+  std::vector<RiseSet> real;
+  std::vector<RiseSet> days;
+  for (const RiseSet& e : given) (e.allDay ? days : real).push_back(e);
+  auto up = [](const std::string& k) { return k == "rise" || k == "up"; };
+  // Before a rise the body was down, before a set up.
+  int startUp = -1;
+  if (!days.empty()) {
+    if (real.empty()) startUp = days.front().rise ? 1 : 0;
+    else if (DateOf(real[0].at) > DateOf(from)) startUp = real[0].rise ? 0 : 1;
+  }
+  if (real.empty() && startUp < 0) Fail(what + ": no rise or set in the period");
   Series out;
   Le records;
-  out.events.push_back({real[0].at, 0, real[0].rise ? "rise" : "set"});
+  std::size_t next = 0;
+  if (startUp >= 0) {
+    out.events.push_back({DateOf(from) * kDay + kDay / 2, 0, startUp == 1 ? "up" : "down"});
+  } else {
+    out.events.push_back({real[0].at, 0, real[0].rise ? "rise" : "set"});
+    next = 1;
+  }
+  const Event first = out.events.front();
   std::int64_t gap = 0;
-  auto up = [](const std::string& k) { return k == "rise" || k == "up"; };
-  std::size_t next = 1;
   for (;;) {
     const Event cur = out.events.back();
     const bool more = next < real.size();
@@ -262,15 +283,29 @@ Series RiseSetSeries(const std::vector<RiseSet>& real, Ms to, bool compress, con
     }
     if (!more) break;
     const RiseSet& e = real[next++];
-    if (e.rise == up(cur.kind)) Fail(what + ": rise and set do not alternate");
+    if (e.rise == up(cur.kind)) Fail(what + ": rise and set do not alternate at " + std::to_string(e.at));
     const std::int64_t g = e.at - cur.at;
     records.u16(GapRecord(g - gap, what));
     gap = g;
     out.events.push_back({e.at, 0, e.rise ? "rise" : "set"});
   }
-  const std::uint32_t first = real[0].rise ? kFirstRise : kFirstSet;
+  // The source's whole days must agree with what the series makes of them.
+  for (const RiseSet& d : days) {
+    const Event* before = nullptr;
+    for (const Event& e : out.events) {
+      if (e.at <= d.at) before = &e;
+    }
+    if (before != nullptr && up(before->kind) != d.rise) {
+      Fail(what + ": a day " + (d.rise ? "above" : "below") + " the horizon at " + std::to_string(d.at) +
+           " follows a " + before->kind);
+    }
+  }
+  const std::uint32_t flag = first.kind == "rise" ? kFirstRise
+                             : first.kind == "set" ? kFirstSet
+                             : first.kind == "up"  ? kFirstUp
+                                                   : kFirstDown;
   Le b;
-  b.u16(32).u16(kRiseSet001).u32(first | (compress ? kCompressed : kNone)).i64(real[0].at).i64(kBias).i32(kDeltaFactor);
+  b.u16(32).u16(kRiseSet001).u32(flag | (compress ? kCompressed : kNone)).i64(first.at).i64(kBias).i32(kDeltaFactor);
   b.zeros(4);
   out.blob = b.raw(compress ? Compress(records.str()) : records.str()).str();
   return out;
@@ -310,23 +345,26 @@ void Save(const std::string& dir, const std::string& name, const Series& s, cons
 
 int Run(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: tidegen OUTDIR [--xtide HARMONICS.tcd] [--from MS] [--days N]\n");
+    std::fprintf(stderr, "usage: tidegen OUTDIR [--xtide HARMONICS.tcd [--station NAME]] [--from MS] [--days N]\n");
     return 2;
   }
   const std::string dir = argv[1];
   std::string harmonics;
+  std::string station;
   Ms from = 1762732800000;  // 2025-11-10 00:00 UTC: the polar station's sun stops rising within the period
   int days = 40;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string opt = argv[i];
     if (opt == "--xtide") harmonics = argv[i + 1];
+    else if (opt == "--station") station = argv[i + 1];
     else if (opt == "--from") from = std::stoll(argv[i + 1]);
     else if (opt == "--days") days = std::stoi(argv[i + 1]);
     else Fail("unknown option " + opt);
   }
   from = from / kDay * kDay;
   const Ms to = from + days * kDay;
-  std::unique_ptr<Source> source = harmonics.empty() ? BuiltinSource() : XtideSource(harmonics);
+  if (!station.empty() && harmonics.empty()) Fail("--station names a station of the --xtide file");
+  std::unique_ptr<Source> source = harmonics.empty() ? BuiltinSource() : XtideSource(harmonics, station);
   if (!source) {
     std::fprintf(stderr, "tidegen: cannot read %s (built without libtcd and libnova, or no such file)\n",
                  harmonics.c_str());
@@ -335,11 +373,15 @@ int Run(int argc, char** argv) {
 
   std::ofstream list(dir + "/stations.txt");
   std::ofstream labels(dir + "/names.txt");
+  std::ofstream sky(dir + "/sky.txt");
   int n = 0;
-  for (const Station& s : source->Stations(from, to)) {
+  const std::vector<Station> stations = source->Stations(from, to);
+  if (!station.empty() && stations.empty()) Fail("no station \"" + station + "\" in " + harmonics);
+  for (const Station& s : stations) {
     const bool odd = (n++ % 2) == 1;
     list << s.name;
     labels << s.name << ' ' << s.label << '\n';
+    sky << s.name << ' ' << s.latitude << ' ' << s.longitude << ' ' << from << ' ' << to << '\n';
     if (s.current) {
       Save(dir, s.name + ".current", CurrentSeries(s, from, to, !odd));
       std::ofstream(dir + "/" + s.name + ".current.directions") << s.floodDirection << ' ' << s.ebbDirection << '\n';
@@ -352,8 +394,10 @@ int Run(int argc, char** argv) {
       Save(dir, s.name + ".extremes", ExtremesSeries(s, from, to, mllw, !odd));
       list << " interval extremes";
     }
-    Save(dir, s.name + ".sun", RiseSetSeries(source->RiseAndSet(s, Body::Sun, from, to), to, odd, s.name + " sun"));
-    Save(dir, s.name + ".moon", RiseSetSeries(source->RiseAndSet(s, Body::Moon, from, to), to, !odd, s.name + " moon"));
+    Save(dir, s.name + ".sun",
+         RiseSetSeries(source->RiseAndSet(s, Body::Sun, from, to), from, to, odd, s.name + " sun"));
+    Save(dir, s.name + ".moon",
+         RiseSetSeries(source->RiseAndSet(s, Body::Moon, from, to), from, to, !odd, s.name + " moon"));
     list << " sun moon\n";
   }
   const Ms year = 365 * kDay;

@@ -4,7 +4,7 @@
 namespace tidegen {
 
 #ifndef TIDEGEN_WITH_XTIDE
-std::unique_ptr<Source> XtideSource(const std::string&) { return nullptr; }
+std::unique_ptr<Source> XtideSource(const std::string&, const std::string&) { return nullptr; }
 #endif
 
 }  // namespace tidegen
