@@ -8,6 +8,8 @@
 #include "tovrine/DuzMoonSunPredictor.h"
 
 #include "astro/sky_oracle.h"
+#include "support/temp_root.h"
+#include "support/test_paths.h"
 #include "tide_writer_output.h"
 
 #include <QFile>
@@ -239,6 +241,50 @@ TEST_F(DuzTideSky, PrudhoeBayMoonAsPyEphemHasIt) {
   EXPECT_EQ(a.wrongDays, 0) << Notes(a);
   EXPECT_EQ(a.missingDays, 0) << Notes(a);
   RecordProperty("worst_ms", std::to_string(a.worst));
+}
+
+// A period in which the sun neither rises nor sets (the midnight sun of
+// June, the polar night of December at Prudhoe Bay): the writer stopped
+// there ("no rise or set in the period"); it writes a run of up or down
+// days from the period's first noon, as PyEphem has them.
+TEST_F(DuzTideSky, APeriodWithoutSunriseOrSunsetIsARunOfUpOrDownDays) {
+  struct Case {
+    const char* from;  // ms
+    const char* kind;
+  };
+  for (const Case& c : {Case{"1780617600000", "up"}, Case{"1796169600000", "down"}}) {  // 2026-06-05, 2026-12-02
+    test_support::TempRoot folder(test_support::kFolderOnly);
+    const std::string command = std::string("'") + TIDEGEN_PROGRAM + "' '" + folder.path() +
+                                "' --xtide /usr/share/xtide/harmonics-dwf-20191229-free.tcd --station 'Prudhoe Bay, "
+                                "Alaska' --from " + c.from + " --days 20 >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << c.kind;
+    QFile f(QString::fromStdString(folder.path() + "/station.sun.blob"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.kind;
+    const DuzMoonSunPredictorPtr p = DuzMoonSunPredictor::Create(f.readAll());
+    ASSERT_FALSE(p.isNull());
+    std::vector<SkyEvent> ours;
+    for (DuzMoonSunPrediction e = p->GetFirst(); e.m_isValid; e = p->GetNext()) {
+      ours.push_back({e.m_dateTime.MSecsSinceEpoch(),
+                      e.m_flags == DuzMoonSunEventFlags_AlwaysUp     ? "up"
+                      : e.m_flags == DuzMoonSunEventFlags_AlwaysDown ? "down"
+                                                                     : "crossing"});
+    }
+    const Int64 from = std::stoll(c.from);
+    ASSERT_EQ(ours.size(), 20u) << c.kind;  // every noon of the period
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+      EXPECT_EQ(ours[i].kind, c.kind) << i;
+      EXPECT_EQ(ours[i].at, from + static_cast<Int64>(i) * kDayMs + kDayMs / 2) << i;
+    }
+    Written w;
+    w.lat = 70.4114;
+    w.lon = -148.5318;
+    const std::vector<sky_oracle::Answer> sky = sky_oracle::Ask({Request("sun", w, from, from + 20 * kDayMs)});
+    ASSERT_EQ(sky.size(), 1u) << "PyEphem (python3-ephem) did not answer";
+    const Agreement a = Compare(ours, Events(sky[0]), from, from + 20 * kDayMs, 3 * kMinuteMs);
+    EXPECT_EQ(a.crossings, 0) << c.kind;
+    EXPECT_EQ(a.days, 20) << c.kind;
+    EXPECT_EQ(a.wrongDays, 0) << c.kind << "\n" << Notes(a);
+  }
 }
 
 // The build's five stations, 14 to 61 degrees from the equator: every
