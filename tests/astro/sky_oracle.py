@@ -15,9 +15,8 @@ or more lines and then "end":
         Every rise and set in [FROM_MS, TO_MS) (PyEphem's own for the sun;
         for the moon its height walked in five-minute steps, as PyEphem's
         search can loop near the pole): "rise MS", "set MS"; then for each
-        UTC day of the
-        period without either, "up MS" or "down MS" at its noon: whether the
-        body is above the horizon then.
+        UTC day of the period without either, "up MS" or "down MS" at its
+        noon: whether the body is above the horizon then.
     phases FROM_MS TO_MS
         The true principal phases in [FROM_MS, TO_MS), in order: "new MS",
         "first MS", "full MS", "last MS".

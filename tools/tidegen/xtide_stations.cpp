@@ -223,12 +223,12 @@ class Xtide : public Source {
   // Near the days without a rise or set libnova's answers stray: a day it
   // calls above the horizon throughout can hold a set and a rise, its day
   // before one ends with a set that is not there. The body's height is
-  // walked over each such day: its crossings replace the answer. Each rise and set
-  // is placed by the height around it. Then wherever an answer contradicts the one before it (a rise or an up
-  // day while the body is up, a set or a down day while it is down) the
-  // height between the two decides: an event before it that the sky does
-  // not show goes, a crossing missed between them is found, or the answer
-  // itself goes.
+  // walked over each such day: its crossings replace the answer. Each rise
+  // and set is placed by the height around it. Then wherever an answer
+  // contradicts the one before it (a rise or an up day while the body is
+  // up, a set or a down day while it is down) the height between the two
+  // decides: an event before it that the sky does not show goes, a crossing
+  // missed between them is found, or the answer itself goes.
   static std::vector<RiseSet> Reconciled(const Station& s, Body body, const std::vector<RiseSet>& in) {
     std::vector<RiseSet> items;
     for (const RiseSet& e : in) {
