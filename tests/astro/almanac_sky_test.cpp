@@ -104,8 +104,8 @@ TEST_F(AlmanacSky, SunriseAndSunsetWithinAQuarterMinuteBelowSixtyDegrees) {
       };
       for (std::size_t k = 0; k < 3; ++k) {
         const double minutes = clock_minutes(ours[k], instant_of(sky[i], k));
-        EXPECT_LE(minutes, 0.25) << label_of(sky[i], k) << " at " << p.lat << " " << p.lon << " " << p.y << "-"
-                                << p.m << "-" << p.d << " in " << zone;
+        EXPECT_LE(minutes, 0.25) << label_of(sky[i], k) << " at " << p.lat << " " << p.lon << " " << p.y << "-" << p.m
+                                 << "-" << p.d << " in " << zone;
         apart.push_back(minutes);
       }
       // The entry's hours and minutes are those of the instance.
@@ -167,8 +167,8 @@ TEST_F(AlmanacSky, MidnightSunAndPolarNightWherePyEphemHasThem) {
     a.m_u32Day = static_cast<U32>(p.d);
     double d = 0, rise = 0, set = 0, morning = 0, evening = 0;
     const bool sun = a.bCalculateAlmanc(false, &d, &rise, &set, &morning, &evening);
-    const std::string where = std::to_string(p.lat) + " " + std::to_string(p.y) + "-" + std::to_string(p.m) + "-" +
-                              std::to_string(p.d);
+    const std::string where =
+        std::to_string(p.lat) + " " + std::to_string(p.y) + "-" + std::to_string(p.m) + "-" + std::to_string(p.d);
     if (kind(i) == "down") {
       EXPECT_FALSE(sun) << where;
       ++down;
@@ -269,10 +269,9 @@ TEST_F(AlmanacSky, NextPhaseDatesAreTheDaysOfTheTruePhases) {
                         : o.phase == LUNAR_PHASE_FIRST_QUARTER ? &a.m_u32NextFirstQuarterMoon_u32Year
                         : o.phase == LUNAR_PHASE_FULL          ? &a.m_u32NextFullMoon_u32Year
                                                                : &a.m_u32NextLastQuarterMoon_u32Year;
-      const long long named =
-          static_cast<long long>(utc_midnight(static_cast<int>(date[0]), static_cast<int>(date[1]),
-                                              static_cast<int>(date[2]))) *
-          1000;
+      const long long named = static_cast<long long>(utc_midnight(static_cast<int>(date[0]), static_cast<int>(date[1]),
+                                                                  static_cast<int>(date[2]))) *
+                              1000;
       ++total;
       if (named == dayMs) {
         ++same;
@@ -282,7 +281,7 @@ TEST_F(AlmanacSky, NextPhaseDatesAreTheDaysOfTheTruePhases) {
       }
       if (before == 0 && named == dayMs) {
         const CAstroInfo::AstroQuadrum own[] = {CAstroInfo::AstroQuadrumNewMoon, CAstroInfo::AstroQuadrumFirstQuarter,
-                                               CAstroInfo::AstroQuadrumFullMoon, CAstroInfo::AstroQuadrumThirdQuarter};
+                                                CAstroInfo::AstroQuadrumFullMoon, CAstroInfo::AstroQuadrumThirdQuarter};
         EXPECT_EQ(a.m_eQuadrum, own[o.phase]) << o.phase << " at " << o.ms;
       }
     }

@@ -55,8 +55,8 @@ Written Read(const std::string& kind, const std::string& station, const std::str
   const DuzMoonSunPredictorPtr p = DuzMoonSunPredictor::Create(f.readAll());
   if (p.isNull()) return w;
   for (DuzMoonSunPrediction e = p->GetFirst(); e.m_isValid; e = p->GetNext()) {
-    const char* k = e.m_flags == DuzMoonSunEventFlags_Rise     ? "rise"
-                    : e.m_flags == DuzMoonSunEventFlags_Set    ? "set"
+    const char* k = e.m_flags == DuzMoonSunEventFlags_Rise       ? "rise"
+                    : e.m_flags == DuzMoonSunEventFlags_Set      ? "set"
                     : e.m_flags == DuzMoonSunEventFlags_AlwaysUp ? "up"
                                                                  : "down";
     w.events.push_back({e.m_dateTime.MSecsSinceEpoch(), k});
@@ -83,13 +83,13 @@ bool Crossing(const SkyEvent& e) { return e.kind == "rise" || e.kind == "set"; }
 
 // How the series and the oracle agree over [from, to).
 struct Agreement {
-  int crossings = 0;       // the oracle's rises and sets
-  int unmatched = 0;       // of them without one of ours within the tolerance
-  int extra = 0;           // of ours without one of the oracle's
-  int days = 0;            // the oracle's up and down days
-  int wrongDays = 0;       // of ours labelled otherwise than the oracle's day
-  int missingDays = 0;     // of the oracle's without our up or down day
-  Int64 worst = 0;         // the farthest matched crossing, ms
+  int crossings = 0;    // the oracle's rises and sets
+  int unmatched = 0;    // of them without one of ours within the tolerance
+  int extra = 0;        // of ours without one of the oracle's
+  int days = 0;         // the oracle's up and down days
+  int wrongDays = 0;    // of ours labelled otherwise than the oracle's day
+  int missingDays = 0;  // of the oracle's without our up or down day
+  Int64 worst = 0;      // the farthest matched crossing, ms
   std::vector<std::string> notes;
 };
 
@@ -256,7 +256,8 @@ TEST_F(DuzTideSky, APeriodWithoutSunriseOrSunsetIsARunOfUpOrDownDays) {
     test_support::TempRoot folder(test_support::kFolderOnly);
     const std::string command = std::string("'") + TIDEGEN_PROGRAM + "' '" + folder.path() +
                                 "' --xtide /usr/share/xtide/harmonics-dwf-20191229-free.tcd --station 'Prudhoe Bay, "
-                                "Alaska' --from " + c.from + " --days 20 >/dev/null 2>&1";
+                                "Alaska' --from " +
+                                c.from + " --days 20 >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << c.kind;
     QFile f(QString::fromStdString(folder.path() + "/station.sun.blob"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.kind;
@@ -264,10 +265,9 @@ TEST_F(DuzTideSky, APeriodWithoutSunriseOrSunsetIsARunOfUpOrDownDays) {
     ASSERT_FALSE(p.isNull());
     std::vector<SkyEvent> ours;
     for (DuzMoonSunPrediction e = p->GetFirst(); e.m_isValid; e = p->GetNext()) {
-      ours.push_back({e.m_dateTime.MSecsSinceEpoch(),
-                      e.m_flags == DuzMoonSunEventFlags_AlwaysUp     ? "up"
-                      : e.m_flags == DuzMoonSunEventFlags_AlwaysDown ? "down"
-                                                                     : "crossing"});
+      ours.push_back({e.m_dateTime.MSecsSinceEpoch(), e.m_flags == DuzMoonSunEventFlags_AlwaysUp     ? "up"
+                                                      : e.m_flags == DuzMoonSunEventFlags_AlwaysDown ? "down"
+                                                                                                     : "crossing"});
     }
     const Int64 from = std::stoll(c.from);
     ASSERT_EQ(ours.size(), 20u) << c.kind;  // every noon of the period
