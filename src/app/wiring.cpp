@@ -206,7 +206,7 @@ void wire_vendorkit() {
       .ch_GetChSDblWordCache = ch_GetChSDblWordCache,
       .ch_ReadFloatCache = ch_ReadFloatCache,
       .ap_CheckFile = ap_CheckFile,
-      .T_CHART_pvMalloc = d.T_CHART_pvMalloc,  // not built: the chart task's memory
+      .T_CHART_pvMalloc = d.T_CHART_pvMalloc,  // the kit asks no chart memory through it: the default
       .U_POLY_eClipSegment = U_POLY_eClipSegment,
       .nv_DegrToMeter = degrees_to_metres,
       .nv_MeterToDegr = metres_to_degrees,
