@@ -1,6 +1,6 @@
 // End to end: the chart instrument view and the destination's name. The
 // unit started in its simulator marks "WP001" in the chart view and some
-// 60 s later goes to it from the chart view's hot menu (EXIT closes the
+// 90 s later goes to it from the chart view's hot menu (EXIT closes the
 // menu): with the readout column on ("SDBO" 2) the data boxes' destination
 // tab names it ("WP001", drawn by the chart view's data-box layer, besides
 // the overlay's own label). With the chart instrument view
@@ -58,13 +58,14 @@ TEST(ChartInstrumentView, TheDestinationTabNamesTheWaypointAndView41DrawsTheComp
   ASSERT_TRUE(wait.press_handled(pad, "view", "M_VIEWKEY")) << unit.out();
   ASSERT_TRUE(wait.output("update CVEW to 40")) << unit.out();
 
-  // MARK, sixty seconds of the boat's travel (about as long to come back),
-  // then "Go To" WP001 from the hot menu.
+  // MARK, ninety seconds of the boat's travel (about as long to come back,
+  // while the checks below need navigation), then "Go To" WP001 from the
+  // hot menu.
   ASSERT_TRUE(wait.press_handled(pad, "mark", "M_NAV")) << unit.out();
   ASSERT_TRUE(wait.output("watch CLWC = ")) << unit.out();
   const auto marked = std::chrono::steady_clock::now();
   ASSERT_TRUE(wait.until([&](const std::string&, const test_support::DecodedPng&) {
-    return std::chrono::steady_clock::now() - marked >= 60s;
+    return std::chrono::steady_clock::now() - marked >= 90s;
   }, 180s)) << unit.out();
   for (const char* key : {"menu", "down", "down", "right", "down", "down", "right"}) {
     ASSERT_TRUE(wait.press_handled(pad, key, "M_MENU")) << key << "\n" << unit.out();
