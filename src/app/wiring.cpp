@@ -206,7 +206,7 @@ void wire_vendorkit() {
       .ch_GetChSDblWordCache = ch_GetChSDblWordCache,
       .ch_ReadFloatCache = ch_ReadFloatCache,
       .ap_CheckFile = ap_CheckFile,
-      .T_CHART_pvMalloc = d.T_CHART_pvMalloc,  // not built: the chart task's memory
+      .T_CHART_pvMalloc = d.T_CHART_pvMalloc,  // the kit asks no chart memory through it: the default
       .U_POLY_eClipSegment = U_POLY_eClipSegment,
       .nv_DegrToMeter = degrees_to_metres,
       .nv_MeterToDegr = metres_to_degrees,
@@ -247,7 +247,6 @@ void format_mercator_position(S32 s32X, S32 s32Y, char* sLatitude, char* sLongit
 }
 
 void wire_ui() {
-  const UI_HOOKS& d = UI_defaultHooks();
   static const UI_HOOKS table = {
       // The readouts (info task).
       .T_INFO_u32XOrigin = T_INFO_u32XOrigin,
@@ -295,8 +294,9 @@ void wire_ui() {
       // The readouts' time text and the navigation data's position text.
       .T_INFO_vFormatTime = T_INFO_vFormatTime,
       .U_NAV_vFormatMercatorPosition = format_mercator_position,
-      // Not built: the navigation task's MARK and the chart engine's demo display.
-      .T_NAV_vHandleMarkKey = d.T_NAV_vHandleMarkKey,
+      // The navigation task's MARK: a waypoint at the boat or the cursor
+      // (the capture review passes MARK on while recording).
+      .T_NAV_vHandleMarkKey = T_NAV_vHandleMarkKey,
       // The chart-source switch's point-of-sale picture.
       .U_CHART_GENERIC_vSetPOSMode = U_CHART_GENERIC_vSetPOSMode,
       // The in-house engine source's basemap version and update progress.
@@ -603,8 +603,9 @@ void wire_unit() {
       // ---- Readouts (info task) ----
       // The alarm task's countdown timer.
       .T_ALARM_vCheckTimer = T_ALARM_vCheckTimer,
-      // Not built: the navigation task (no waypoint: the empty name).
-      .T_NAV_vCopyWaypointName = d.T_NAV_vCopyWaypointName,
+      // The waypoint store's names, for D_WAYPOINT readouts and the
+      // destination tab.
+      .T_NAV_vCopyWaypointName = T_NAV_vCopyWaypointName,
       // ---- Tones and alarms: the countdown timer ----
       .alarmTimerMenuAction = timer_menu_action,
       .alarmTimerSetupOpen = T_ALARM_bTimerSetupOpen,
@@ -619,7 +620,7 @@ void wire_unit() {
       // The sonar's transducer detection and the coprocessor link.
       .transducerConnected = S_DETECT_bTransducerConnected,
       .coprocInitialize = d.coprocInitialize,
-      // Not built: the flash maintenance.
+      // The internal flash's state text: the default reads the flash.
       .flashStateText = d.flashStateText,
       // The in-house engine source's basemap build text and version.
       .chartDataNumber = []() -> const char* { return U_CHART_GENERIC_pcGetTovrineDataCurrentSoftwareNumber(); },
@@ -688,7 +689,6 @@ void wire_nmea() {
       .parseSatelliteDetails = T_NMEA_vParseSatelliteDetails,
       .diagnosticViewDraw = T_NMEA_pDiagnosticViewDraw,
       .infoTrackChartDraw = info_track_chart_draw,
-      // Not built: the remote-control task.
       // The remote-control task.
       .postRemote = T_BTREMOTE_vPost,
       // The AIS menu, registered on the first AIS sentence.
@@ -933,7 +933,6 @@ void wire_nav() {
       .setCurrentHighlight = T_NAV_GROUP_vSetCurrentHighlight,
       .selectWaypointIconForMark = T_NAV_GROUP_vSelectWaypointIconForMark,
       .selectWaypointIconForVesselMark = T_NAV_GROUP_vSelectWaypointIconForVesselMark,
-      // Not built: the chart task, the fishing-spot search, live mapping.
       // The chart-source switch.
       .isChartTovrine = U_CHART_GENERIC_bIsChartTovrine,
       .isChartShoalcraft = U_CHART_GENERIC_bIsChartShoalcraft,
@@ -953,9 +952,8 @@ void wire_nav() {
       .chartSettings = T_NAV_vChartSettings,
       // The minimum and maximum depth settings kept a slider step apart.
       .adjustRange = T_NAV_vAdjustRange,
-      // Not built: the chart task and its panes, the navigation info boxes,
-      // the dialogs, the manager window, the live map and the fishing-spot
-      // overlay.
+      // The chart task's panes (2-D, 3-D, pilot book) and the navigation
+      // info boxes' big digits and renderers.
       .drawFunction = nav_draw_function,
       // The edit layer closes and its sort order goes back to Name.
       .editReset = T_NAV_EDIT_vReset,

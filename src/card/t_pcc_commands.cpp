@@ -450,5 +450,5 @@ BOOLEAN T_PCC_bWipeFlash(char* pArgument) {
     T_NAV_NVRAM_vErase();
     T_NAV_NVRAM_vInit();
   }
-  U_RESET_vReset(FALSE, FALSE);
+  U_RESET_vReset(FALSE, FALSE);  // [[noreturn]]: the process ends here
 }

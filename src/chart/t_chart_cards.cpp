@@ -422,6 +422,8 @@ S32 T_CHART_s32BestChartScale(const MAPHEADER2& header) {
 }
 
 void T_CHART_vLoadCharts(U32 nLanguage) {
+  // The port tables are made (and on a failed read freed) here.
+  MutexGuard ports(RES_CHART_MMC);
   const CHART_LANGUAGE_CODES& codes = T_CHART_rGetLanguageCodes(nLanguage);
   // A read error starts the loading again (the cards are scanned anew); after
   // the last restart the flash alone is scanned, once.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "chart/chart_hooks.h"
 #include "chart/t_chart_state.h"
@@ -239,6 +240,9 @@ void T_CHART_vRenderLatLonLines(NAV_VIEW_INFO* pNVI, BOOLEAN bHasCartography) {
   const S64 side = std::max(pNVI->pBitmap->pixels_wide, pNVI->pBitmap->pixels_high);
   const S32 lim = static_cast<S32>(std::min<S64>((side << 20) / pNVI->nPixelsPerMMM, INT32_MAX / 2));
 
+  // A centre beyond the chart plane has no grid (the conversion itself goes
+  // on to latitude 80).
+  if (std::abs(static_cast<S64>(pNVI->ptCenterMM.y)) > MERCATOR_Y_LIMIT) return;
   POSITION centre{};
   if (!NV_bSucceeded(nv_MeterToDegr(&pNVI->ptCenterMM, &centre))) return;
   if (U_CHART_GENERIC_bIsPOSMode() != FALSE || U_CHART_GENERIC_bIsChartTovrine() != FALSE) return;

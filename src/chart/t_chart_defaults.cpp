@@ -458,7 +458,10 @@ void T_CHART_vBlendPhotos(COLOR* pChart, const COLOR* pPhoto, U32 u32Pixels, U32
 
 ERRORCODE T_CHART_eRenderBluePageInfo(NAV_VIEW_INFO* pNVI) {
   if (pNVI == nullptr) return VENDOR_ERR_ARGUMENT;
-  // Nothing in this frame has a destructor: a failed read jumps over it.
+  // The walk sets the tables' site filters, which the chart information task
+  // sets too: under the port tables' mutex, taken before the jump point so
+  // that a failed read, which jumps back here, lets it go.
+  MutexGuard ports(RES_CHART_MMC);
   U_CHART_CACHE_JUMP_ARMING arming;
   if (setjmp(arming.buffer()) != 0) return 0x8100;
   if (pNVI->nChartScale > 18 || pNVI->nPixelsPerMMM <= 0) return VENDOR_OK;

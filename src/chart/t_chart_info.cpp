@@ -162,6 +162,17 @@ void nearest_site(SITE_QUALIFIER eKind, const POINT& B, const POSITION& posBoat,
   }
 }
 
+// nearest_site under the port tables' mutex (the chart task's port symbols
+// set the same tables' filters); FALSE when a chart-file read failed and
+// jumped back here.
+bool nearest_site_of_tables(SITE_QUALIFIER eKind, const POINT& B, const POSITION& posBoat, NEAREST_SITE* pNearest) {
+  MutexGuard ports(RES_CHART_MMC);
+  U_CHART_CACHE_JUMP_ARMING arming;
+  if (setjmp(arming.buffer()) != 0) return false;
+  nearest_site(eKind, B, posBoat, pNearest);
+  return true;
+}
+
 // Moves the chart cursor to the site (cursor points, without the offset).
 void cursor_to_site(const POINT& ptBoat, const POINT& ptSite, POSITION* pposSite) {
   T_NAV_vMakeCursorActive();
@@ -331,7 +342,11 @@ void T_CHART_INFO_vHandleChartInfoMenuSelection(INFO_MENU_SELECTION eSelection) 
              eSelection == INFO_MENU_NEAREST_CURRENT) {
     const POSITION posBoat = degrees_of(B);
     NEAREST_SITE nearest{false, {0, 0}, 0.0};
-    nearest_site(kind_of(eSelection), B, posBoat, &nearest);
+    if (!nearest_site_of_tables(kind_of(eSelection), B, posBoat, &nearest)) {
+      T_NAV_vSetNavUINote(nothing_found_note(eSelection), nullptr, FALSE);
+      click(false);
+      return;
+    }
     if (nearest.bFound) {
       const POINT ptSite = T_NAV_INFO_ptCursorPoint(nearest.pt);
       const POINT ptBoat = T_NAV_INFO_ptCursorPoint(B);

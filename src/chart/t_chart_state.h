@@ -89,6 +89,9 @@ extern S32 s_nNumCharts;
 extern std::array<RESOURCECONTEXT2*, CHART_MAX_CHARTS> s_pResourceContext;
 extern std::array<MAPDIRECTORY2*, CHART_MAX_CHARTS> s_MapDirectory;
 extern std::array<S32*, CHART_MAX_CHARTS> s_nBestChartScale;  // one best scale step per map
+// The charts' port-services tables. Guarded by RES_CHART_MMC: the chart
+// task's port symbols and the chart information task both set a table's
+// site filters and walk it, and a reload frees and replaces them.
 extern std::array<BPTABLE*, CHART_MAX_CHARTS> g_pBluePagesTable;
 extern std::array<BPTABLE*, CHART_MAX_CHARTS> g_pBluePagesTable2;
 // Per chart id.

@@ -675,15 +675,20 @@ void T_CHART_vLoadPalette(U32 u32Palette) {
 void T_CHART_vReloadCharts(U32 nLanguage) {
   H_DATABASE_bUpdateValueBoolean(FOURCC("IPEN"), FALSE, P_NORMAL);
   s_bChartsAvailable = FALSE;
-  U_CHART_CACHE_vCloseAllChartFiles();
-  s_pResourceContext.fill(nullptr);
-  s_MapDirectory.fill(nullptr);
-  s_nBestChartScale.fill(nullptr);
-  g_pBluePagesTable.fill(nullptr);
-  g_pBluePagesTable2.fill(nullptr);
-  U_CHART_GENERIC_vChartCardClose();
-  T_CHART_vResetChartMemory();
-  T_CHART_vSetupCharts(nLanguage);
+  {
+    // The port tables are freed and read again: never under a walk of the
+    // chart information task.
+    MutexGuard ports(RES_CHART_MMC);
+    U_CHART_CACHE_vCloseAllChartFiles();
+    s_pResourceContext.fill(nullptr);
+    s_MapDirectory.fill(nullptr);
+    s_nBestChartScale.fill(nullptr);
+    g_pBluePagesTable.fill(nullptr);
+    g_pBluePagesTable2.fill(nullptr);
+    U_CHART_GENERIC_vChartCardClose();
+    T_CHART_vResetChartMemory();
+    T_CHART_vSetupCharts(nLanguage);
+  }
   s_bChartsAvailable = TRUE;
 }
 

@@ -153,6 +153,7 @@ void release_line_window_pictures() {
     s_Info.pPhotoName = nullptr;
   }
   s_Info.bGraphPresent = FALSE;
+  s_Info.bHasBluePagesTable = FALSE;
   s_Info.bPhotoPresent = FALSE;
 }
 

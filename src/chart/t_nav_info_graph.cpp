@@ -379,8 +379,8 @@ BOOLEAN T_NAV_INFO_bDrawGraph() {
   NavInfoGuard lock;
   NAV_INFO_LINE_WINDOW& info = t_nav_info::s_Info;
   if (info.pGraphBitmap == nullptr) return FALSE;
-  if (info.pBluePagesTable == nullptr) return FALSE;
-  const SLONG offset = info.pBluePagesTable->HarmonicInfoTable.LocalTimeOffset;
+  if (info.bHasBluePagesTable == FALSE) return FALSE;
+  const SLONG offset = info.BluePagesTable.HarmonicInfoTable.LocalTimeOffset;
   // 00:00 of the local day; a time the kit cannot place has no day to draw.
   SLONG date = 0;
   SLONG time = 0;
@@ -388,7 +388,7 @@ BOOLEAN T_NAV_INFO_bDrawGraph() {
   if (ut_time2date(offset, &date, &time, static_cast<UINT32>(info.nGraphDate)) != 0) return FALSE;
   if (ut_mkdatetime(&datetime, date, 0) != 0) return FALSE;
   const bool tide = info.bGraphIsTideStation != FALSE;
-  if (!fetch_vendor_series(info.pBluePagesTable, info.nSiteCode, datetime, tide)) return FALSE;
+  if (!fetch_vendor_series(&info.BluePagesTable, info.nSiteCode, datetime, tide)) return FALSE;
 
   s_Day.nCount = kVendorSamples;
   s_Day.nStepTenths = kVendorStepTenths;

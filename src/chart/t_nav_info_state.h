@@ -54,7 +54,11 @@ struct NAV_INFO_LINE_WINDOW {
   U32 nTop;                                       // first line shown
   U32 nLang;                                      // language fixed at set-up
   NAV_FORMAT_ENUM ePosFormat;                     // position format fixed at set-up
-  BPTABLE* pBluePagesTable;                       // port-services table of the graph's station
+  // A copy of the port-services table of the graph's station, valid while
+  // bHasBluePagesTable: a chart reload replaces the chart's tables under an
+  // open window, and the chart task walks the chart's own with its filters.
+  BPTABLE BluePagesTable;
+  BOOLEAN bHasBluePagesTable;
   SINT nSiteCode;                                 // that station's site code
   BOOLEAN bGraphPresent;                          // a tide or current graph is shown
   BITMAP* pGraphBitmap;                           // the 460 × 180 graph bitmap

@@ -66,7 +66,8 @@ void start_graph(BPTABLE* table, SINT code, bool tide) {
   H_DATABASE_bFetchU32(FOURCC("IDTM"), &now, nullptr, nullptr);
   s_Info.bGraphIsTideStation = tide ? TRUE : FALSE;
   s_Info.nGraphDate = static_cast<S32>(now);
-  s_Info.pBluePagesTable = table;
+  s_Info.BluePagesTable = *table;
+  s_Info.bHasBluePagesTable = TRUE;
   s_Info.nSiteCode = code;
   s_Info.pGraphBitmap = G_BUFFERS_pCreateBitmap(NAV_INFO_GRAPH_WIDTH, NAV_INFO_GRAPH_HEIGHT, nullptr,
                                                 s_aSharedBitmapBuffer);

@@ -450,6 +450,9 @@ void T_NAV_INFO_vAddChartInfo(POINT ptMM) {
   const POINT P = T_NAV_INFO_ptOffsetPoint(ptMM);
   RESOURCECONTEXT2* pResourceContext = nullptr;
   if (T_CHART_bGetCurrentMapContext(CHART_FILETYPE_VC2, &P, &s_MapContext, &pResourceContext) == FALSE) return;
+  // The port tables' walks set their site filters, which the chart task's
+  // port symbols set too: under their mutex, taken before the jump point.
+  MutexGuard ports(RES_CHART_MMC);
   U_CHART_CACHE_JUMP_ARMING arming;
   if (setjmp(arming.buffer()) != 0) return;
   const double R = T_NAV_INFO_dMaxDistanceNM(s_MapContext);

@@ -116,7 +116,7 @@ void T_NAV_vRefreshBirdsEyeViews() {
   }
   split(chart3d(), chart(), CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, "SVCB", TRUE, "SZCB");
   split(chart3d(), chart(), CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, "SVI2", FALSE, "SZI2");
-  info(T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView, INFO_CHART_PLUS_BIRDS_EYE_INSTRUMENT_LAYER,
+  info(T_INFO_vDrawInfoLayer_Instrumentation_ChartInstrumentView, INFO_CHART_PLUS_BIRDS_EYE_INSTRUMENT_LAYER,
        CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, kSplitUser);
 }
 
@@ -139,7 +139,9 @@ void T_NAV_vRegisterChartViews() {
     remove_split(CHART_PLUS_CHART_ICE_VIEW_PRIORITY);
     split(chart(), chart(), CHART_PLUS_CHART_VIEW_PRIORITY, "SVCC", TRUE, "SZCC");
     view(chart(), CHART_INSTRUMENT_VIEW_PRIORITY, "SVIC", FALSE);
-    info(T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView, INFO_CHART_INSTRUMENT_LAYER,
+    // The chart instrument views frame the chart with the compass strip and
+    // the cross-track bar.
+    info(T_INFO_vDrawInfoLayer_Instrumentation_ChartInstrumentView, INFO_CHART_INSTRUMENT_LAYER,
          CHART_INSTRUMENT_VIEW_PRIORITY, 0);
   }
   U32 source = 0;
@@ -149,7 +151,7 @@ void T_NAV_vRegisterChartViews() {
     remove_split(CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY);
   } else {
     split(chart3d(), chart(), CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, "SVI2", FALSE, "SZI2");
-    info(T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView, INFO_CHART_PLUS_BIRDS_EYE_INSTRUMENT_LAYER,
+    info(T_INFO_vDrawInfoLayer_Instrumentation_ChartInstrumentView, INFO_CHART_PLUS_BIRDS_EYE_INSTRUMENT_LAYER,
          CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, kSplitUser);
   }
   // The sonar combinations follow the sonar settings only while the sonar

@@ -1,5 +1,6 @@
 // Conversions between Mercator metres, degrees and degrees-minutes-seconds,
 // and the angle, axis and unit helpers.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -37,7 +38,7 @@ ERRORCODE nv_DegrToMeter(const POSITION* pPos, POINT* pPt) {
 }
 
 ERRORCODE nv_MeterToDegr(const POINT* pPt, POSITION* pPos) {
-  if (std::abs(static_cast<S64>(pPt->y)) > NV_Y_LIMIT) {
+  if (std::abs(static_cast<S64>(pPt->y)) > NV_Y_AT_MAX_LATITUDE) {
     pPos->lat = 0.0;
     return NV_ERR_LATITUDE;
   }
@@ -45,7 +46,10 @@ ERRORCODE nv_MeterToDegr(const POINT* pPt, POSITION* pPos) {
     pPos->lat = 0.0;
   } else {
     const double phi = 2.0 * std::atan(std::exp(pPt->y * NV_RADIUS_INVERSE)) - NV_HALF_PI;
-    pPos->lat = std::atan(NV_LAT_FACTOR_INVERSE * std::tan(phi)) * NV_RAD_TO_DEG;
+    // The rounded y of latitude 80 comes back a hair beyond it: clamp to the
+    // bound the forward conversion accepts.
+    const double lat = std::atan(NV_LAT_FACTOR_INVERSE * std::tan(phi)) * NV_RAD_TO_DEG;
+    pPos->lat = std::clamp(lat, -NV_MAX_LATITUDE, NV_MAX_LATITUDE);
   }
   if (std::abs(static_cast<S64>(pPt->x)) > NV_X_LIMIT) {
     pPos->lon = 0.0;

@@ -80,8 +80,14 @@ inline constexpr double NV_DEGREES_LON_PER_METRE = 8.982799339438115e-06;
 inline constexpr double NV_RADIUS_INVERSE = 1.5677942451917318e-07;
 inline constexpr S32 NV_X_LIMIT = 20038300;
 inline constexpr S32 NV_X_WRAP = 40076600;
-inline constexpr S32 NV_Y_LIMIT = 15433198;          // of the inverse conversion
+// The plane the unit moves its own points in (the cursor, tracks, the boat):
+// just under latitude 79.9.
+inline constexpr S32 NV_Y_LIMIT = 15433198;
 inline constexpr S32 NV_Y_LIMIT_BEARING = 15433199;  // of the bearing and polar operations
+// The forward conversion's y at latitude 80, the inverse's bound: every
+// position the forward conversion accepts converts back (a waypoint entered
+// at 80 degrees reads back as 80, not as 0).
+inline constexpr S32 NV_Y_AT_MAX_LATITUDE = 15496980;
 inline constexpr double NV_EPSILON = 2.220446049250313e-16;
 inline constexpr double NV_MAX_LATITUDE = 80.0;
 inline constexpr double NV_MAX_LONGITUDE = 180.0;
@@ -92,8 +98,8 @@ extern "C" {
 // Latitude/longitude to Mercator metres. |lat| > 80 (or not a number): y = 0,
 // 0x2001, x untouched. |lon| > 180 (or not a number): x = 0, 0x2002, y set.
 ERRORCODE nv_DegrToMeter(const POSITION* pPos, POINT* pPt);
-// Mercator metres to latitude/longitude. |y| > 15433198: lat = 0.0, 0x2001;
-// |x| > 20038300: lon = 0.0, 0x2002 (lat set).
+// Mercator metres to latitude/longitude. |y| > 15496980 (latitude 80):
+// lat = 0.0, 0x2001; |x| > 20038300: lon = 0.0, 0x2002 (lat set).
 ERRORCODE nv_MeterToDegr(const POINT* pPt, POSITION* pPos);
 // The middle of two positions, across the 180° meridian the short way.
 ERRORCODE nv_MiddlePosition(const POSITION* pA, const POSITION* pB, POSITION* pMiddle);

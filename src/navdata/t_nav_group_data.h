@@ -126,6 +126,8 @@ BOOLEAN T_NAV_GROUP_DATA_bModifyGroupEX(NAV_DATA_SPACE* pData, U16 indexGroup, G
 BOOLEAN T_NAV_GROUP_DATA_bDeleteGroupEX(NAV_DATA_SPACE* pData, U16 indexGroup);
 
 // ---- Links ----
+// TRUE when the item (or its copy on the group's side) is linked; FALSE when
+// nothing was linked, also for an item the manager left on the other side.
 BOOLEAN T_NAV_GROUP_DATA_bAddLink(U16 indexGroup, U16 indexLinkToAdd);
 // Links already present become 0xFFFF in the list.
 BOOLEAN T_NAV_GROUP_DATA_bAddLinks(U16 indexGroup, U16* pLinksToAdd, U32 nLinksToAdd);

@@ -238,7 +238,9 @@ BOOLEAN T_NAV_GROUP_DATA_bAddLink(U16 indexGroup, U16 indexLinkToAdd) {
       id = NAVDATA_hooks().copyContentForAddLink(targetLocked ? TRUE : FALSE, indexGroup, indexLinkToAdd);
       if (NAV_ITEM_bIsGroup(indexLinkToAdd) && id != indexLinkToAdd) return TRUE;
       if (id == kNone) return FALSE;
-      if ((T_NAV_bIsNotSharedLink(id) != FALSE) != targetLocked) return TRUE;
+      // Still on the other side: a group holds the items of its own side
+      // only, so nothing is linked.
+      if ((T_NAV_bIsNotSharedLink(id) != FALSE) != targetLocked) return FALSE;
     }
   }
   const bool linkLocked = T_NAV_bIsNotSharedLink(id) != FALSE;

@@ -68,11 +68,49 @@ TRACK_HEADER* T_NAV_pTrackHeaderTable() { return s_TrackHeader; }
 FOURCHARID T_NAV_idTrackStyleItem(U32 nIndex) { return FOURCC(kStyleItems[(nIndex / 8) % 8]); }
 FOURCHARID T_NAV_idTrackColorItem(U32 nIndex) { return FOURCC(kColorItems[(nIndex / 8) % 8]); }
 
+namespace {
+
+// Kanji, hiragana, katakana and hangul syllables: what a wide name may
+// start with beyond the wide-text test's own first units.
+bool script_unit(U16 u) {
+  return (u >= 0x3041 && u <= 0x30FF) || (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0xAC00 && u <= 0xD7A3);
+}
+
+// Any unit of a wide name after its first.
+bool name_unit(U16 u) {
+  return script_unit(u) || (u >= 0x0020 && u <= 0x007E) || (u >= 0x3000 && u <= 0x3002) ||
+         (u >= 0xFF01 && u <= 0xFF5E);
+}
+
+}  // namespace
+
+BOOLEAN T_NAV_bIsWideNameField(const char* pField, U32 u32FieldBytes) {
+  if (pField == nullptr || u32FieldBytes < 2 || u32FieldBytes > 64) return FALSE;
+  // The wide-text test reads up to four bytes: a copy with room after it.
+  char source[68] = {};
+  std::memcpy(source, pField, u32FieldBytes);
+  if (U_WSTRING_bIsWideText(source) != FALSE) return TRUE;
+  const auto unit_at = [&](U32 i) {
+    return static_cast<U16>((static_cast<U8>(source[i]) << 8) | static_cast<U8>(source[i + 1]));
+  };
+  if (!script_unit(unit_at(0))) return FALSE;
+  for (U32 i = 0; i + 1 < u32FieldBytes; i += 2) {
+    const U16 u = unit_at(i);
+    if (u == 0) return TRUE;
+    if (!name_unit(u)) return FALSE;
+    // A narrow text of odd length ends in a unit of an ASCII byte and its
+    // zero byte: read so, not as an ideograph (hangul keeps its units).
+    const bool last = i + 3 >= u32FieldBytes || unit_at(i + 2) == 0;
+    if (last && (u & 0xFFu) == 0 && (u >> 8) >= 0x20 && (u >> 8) <= 0x7E) return FALSE;
+  }
+  return TRUE;
+}
+
 void T_NAV_vWidenNameField(char* pField, U32 u32FieldBytes) {
   if (pField == nullptr || u32FieldBytes < 2 || u32FieldBytes > 64 || !U_WSTRING_bIsUnicodeLanguage()) return;
   char source[66] = {};
   std::memcpy(source, pField, u32FieldBytes);
-  if (U_WSTRING_bIsWideText(source)) return;
+  if (T_NAV_bIsWideNameField(source, u32FieldBytes) != FALSE) return;
   char wide[66] = {};
   // Leaves room for the zero unit inside the field.
   U_WSTRING_vAscii2Unicode(wide, source, u32FieldBytes - 2, FALSE);

@@ -69,3 +69,12 @@ int T_NAV_nCompareTracks(const void* pT1, const void* pT2);
 // A name field widened in place within its size in a wide language: a
 // narrow name keeps as many characters as fit with the zero unit.
 void T_NAV_vWidenNameField(char* pField, U32 u32FieldBytes);
+// TRUE when a name field of u32FieldBytes bytes (2 to 64) holds wide text:
+// the wide-text test's answer, or a name whose first unit is a kanji, kana
+// or hangul character and whose units, read whole up to a zero unit (or the
+// field's end), are all characters of those scripts, ASCII units, full-width
+// forms or ideographic blanks and marks. A narrow text of odd length ends
+// with an ASCII byte and its zero byte: a last unit of that form is taken
+// as narrow bytes. (A narrow name such as "Nord" whose byte pairs all read
+// as ideographs is taken as wide.)
+BOOLEAN T_NAV_bIsWideNameField(const char* pField, U32 u32FieldBytes);

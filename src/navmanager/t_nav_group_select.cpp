@@ -160,9 +160,25 @@ U16 waypoint_on_side(const WAYPOINT& source, BOOLEAN bDestNotShared) {
   return T_NAV_nAddWaypoint(&copy, FALSE);
 }
 
+// Whether the container can hold an item of that side: the root holds both,
+// a group or route only items of its own side (a missing one is not asked).
+bool holds_side(U16 parent, BOOLEAN bDestNotShared) {
+  if (parent == T_NAV_GROUP_DATA_vGetRootGroupIndex()) return true;
+  if (const GROUP_HEADER* h = pGroupHeader(parent)) return NAV_SLOT_bNotShared(h->u8StatusBits) == bDestNotShared;
+  if (bIsRoute(parent) != FALSE) {
+    const ROUTE* r = route_record(parent);
+    return r == nullptr || ROUTE_bRtNotShared(*r) == bDestNotShared;
+  }
+  return true;
+}
+
+// An item is moved to the other side only where its copy can be linked in
+// its place: in a container of the first side it stays as it is (unlinking
+// it there would leave it, and its copy, in no group).
 S32 share_lock_group(U16 id, U16 parent, BOOLEAN bDestNotShared) {
   const GROUP_HEADER* h = pGroupHeader(id);
   if (h == nullptr || NAV_SLOT_bNotShared(h->u8StatusBits) == bDestNotShared) return 1;
+  if (!holds_side(parent, bDestNotShared)) return 1;
   const bool wasDefault = id == T_NAV_GROUP_DATA_nGetDefaultGroup();
   const U16 copy = T_NAV_GROUP_u16CopySelectedGroupContent(id, parent, bDestNotShared);
   if (copy == kNone) return -1;
@@ -175,6 +191,7 @@ S32 share_lock_group(U16 id, U16 parent, BOOLEAN bDestNotShared) {
 S32 share_lock_waypoint(U16 id, U16 parent, BOOLEAN bDestNotShared) {
   const WAYPOINT* w = waypoint_record(id);
   if (w == nullptr || WAYPOINT_bWpNotShared(*w) == bDestNotShared) return 1;
+  if (!holds_side(parent, bDestNotShared)) return 1;
   const WAYPOINT source = *w;
   const U16 moved = waypoint_on_side(source, bDestNotShared);
   if (moved == kNone) return -1;
@@ -187,6 +204,7 @@ S32 share_lock_waypoint(U16 id, U16 parent, BOOLEAN bDestNotShared) {
 S32 share_lock_route(U16 id, U16 parent, BOOLEAN bDestNotShared) {
   const ROUTE* r = route_record(id);
   if (r == nullptr || ROUTE_bRtNotShared(*r) == bDestNotShared) return 1;
+  if (!holds_side(parent, bDestNotShared)) return 1;
   const U32 oldIndex = u32RouteIndex(id);
   const ROUTE source = *r;
   ROUTE copy = source;

@@ -22,8 +22,8 @@ DuzQueryItemsPtr m_QueryResult;
 ICON m_QueryIcons[TOVRINE_QUERY_ICON_SLOTS] = {};
 int m_QueryIconIndex = 0;
 
-// ---- The station kept by the search ----
-std::mutex m_tideStationMutex;
+// ---- The station kept by the search (m_tideStationMutex is the station
+// readers' own, DuzTideStationReader.h) ----
 DuzTideStationPtr currentTideStation;
 DuzFeatureTypes eTideStationType = DuzFeatureTypes_Unknown;
 int m_s32CurrentTideStationFileIndex = 0;

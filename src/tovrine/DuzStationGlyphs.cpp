@@ -7,6 +7,7 @@
 #include "tovrine/DuzRenderItem.h"
 #include "tovrine/DuzSoundingTexture.h"
 #include "tovrine/DuzTideStation.h"
+#include "tovrine/DuzTideStationReader.h"
 
 #include <QByteArray>
 #include <QString>
@@ -196,7 +197,9 @@ void renderCurrent(QPainter& painter, float scaleFactor, QColor color, float off
 namespace {
 
 // The station of an item at `dateTime`, or null when its chart is gone or
-// the index is not one of the chart's stations.
+// the index is not one of the chart's stations. The caller holds
+// m_tideStationMutex: the chart's station reader is shared with the chart
+// information's search and day series.
 DuzTideStationPtr StationOf(const DuzFileWeakPtr& file, int stationId, DuzDateTime dateTime) {
   const DuzFilePtr chart = file.toStrongRef();
   if (chart.isNull() || stationId < 0 || stationId >= chart->GetTideStationCount()) return {};
@@ -217,14 +220,17 @@ DuzHeight DuzRenderItem::RenderTide(QPainter& painter, DuzRenderAssetsPtr render
     RenderSvgSymbol(painter, renderAssets, scaleFactor, TIDE_DEFAULT, QString());
     return DuzHeight::InvalidHeight();
   }
-  const DuzTideStationPtr station = StationOf(m_duzFile, m_tideStationId, dateTime);
-  if (station.isNull()) return DuzHeight::InvalidHeight();
-
   DuzHeight heightDelta;
   DuzDateTime timeDelta;
   DuzHeight high;
   DuzHeight low;
-  const DuzHeight height = station->GetTidePredictionValues(dateTime, heightDelta, timeDelta, high, low);
+  DuzHeight height;
+  {
+    const std::lock_guard<std::mutex> readers(m_tideStationMutex);
+    const DuzTideStationPtr station = StationOf(m_duzFile, m_tideStationId, dateTime);
+    if (station.isNull()) return DuzHeight::InvalidHeight();
+    height = station->GetTidePredictionValues(dateTime, heightDelta, timeDelta, high, low);
+  }
 
   // A flat or unknown range, or no time to the next point, gives no rate
   // and no level: the glyph then shows a standing tide at its floor.
@@ -270,14 +276,16 @@ float DuzRenderItem::RenderCurrent(QPainter& painter, DuzRenderAssetsPtr renderA
     RenderSvgSymbol(painter, renderAssets, scaleFactor, CURRENT_DEFAULT, QString());
     return -1.0f;
   }
-  const DuzTideStationPtr station = StationOf(m_duzFile, m_tideStationId, dateTime);
-  if (station.isNull()) return -1.0f;
-
   float knots = -1.0f;
   float knotsHigh = -1.0f;
   UInt16 direction = kNoDirection;
-  const DuzTideCurrentPrediction prediction =
-      station->GetCurrentPredictionValues(dateTime, knots, knotsHigh, direction);
+  DuzTideCurrentPrediction prediction;
+  {
+    const std::lock_guard<std::mutex> readers(m_tideStationMutex);
+    const DuzTideStationPtr station = StationOf(m_duzFile, m_tideStationId, dateTime);
+    if (station.isNull()) return -1.0f;
+    prediction = station->GetCurrentPredictionValues(dateTime, knots, knotsHigh, direction);
+  }
 
   QColor color;
   float level = 0;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+std::mutex m_tideStationMutex;
+
 namespace DuzLib {
 
 namespace {

@@ -4,9 +4,11 @@
 // the recently used ones kept in a cache bounded by an estimate of their
 // memory (5 MiB).
 //
-// The reader takes no lock: its cache changes on every read, and the
-// stations it hands out change their walking state when queried, so one
-// chart's reader and stations are used from one thread at a time.
+// The reader takes no lock itself: its cache changes on every read, and the
+// stations it hands out change their walking state when queried. Every user
+// holds m_tideStationMutex (below) from reading a station to its last
+// query: the render's station glyphs, the point query's search and the day
+// series of the chart information.
 #pragma once
 
 #include "tovrine/DuzBlock.h"
@@ -21,6 +23,11 @@
 #include <QWeakPointer>
 
 #include <cstddef>
+#include <mutex>
+
+// The one lock of the charts' station readers and the stations they hand
+// out (see above).
+extern std::mutex m_tideStationMutex;
 
 namespace DuzLib {
 

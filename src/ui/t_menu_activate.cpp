@@ -90,10 +90,11 @@ S32 find_line(S32 tab, MENU_TITLE title) {
   return -1;
 }
 
-// Shows the Accessories tab with the line of that title highlighted (the way
-// back from a jump); nothing when either is missing.
+// Shows the unit's "Accessories" tab (the one the start-up task registers)
+// with the line of that title highlighted (the way back from a jump);
+// nothing when either is missing.
 void return_to_accessories(MENU_TITLE line) {
-  const S32 tab = find_active_tab(&Accessories);
+  const S32 tab = find_active_tab(&UI_Accessories);
   if (tab < 0) return;
   g_menu.activeTab = tab;
   const S32 index = find_line(tab, line);

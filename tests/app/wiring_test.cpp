@@ -307,13 +307,29 @@ TEST_F(Wiring, UnitTableIsInstalledWithItsUnbuiltPartsAtTheirDefaults) {
   EXPECT_NE(&UNIT_hooks(), &UNIT_defaultHooks());
   EXPECT_EQ(empty_entries(UNIT_hooks()), 0);
   EXPECT_EQ(empty_entries(UNIT_defaultHooks()), 0);
-  // The countdown timer's check; not built: the navigation task.
+  // The countdown timer's check.
   EXPECT_EQ(UNIT_hooks().T_ALARM_vCheckTimer, &T_ALARM_vCheckTimer);
-  EXPECT_EQ(UNIT_hooks().T_NAV_vCopyWaypointName, UNIT_defaultHooks().T_NAV_vCopyWaypointName);
-  char name[4] = {'x', 'y', 'z', '\0'};
-  UNIT_hooks().T_NAV_vCopyWaypointName(1, name, sizeof name);
-  EXPECT_EQ(name[0], '\0');
-  EXPECT_EQ(name[1], '\0');
+  // A waypoint readout names the stored waypoint, cut to the buffer; a free
+  // slot gives the empty name.
+  EXPECT_EQ(UNIT_hooks().T_NAV_vCopyWaypointName, &T_NAV_vCopyWaypointName);
+  {
+    WAYPOINT& w = T_NAV_pWaypointTable()[1];
+    const WAYPOINT saved = w;
+    w = WAYPOINT{};
+    WAYPOINT_vSetStatus(w, NAV_SLOT_WAYPOINT);
+    std::memcpy(w.sName, "WP001", 6);
+    char name[12] = {'x', 'y', 'z', '\0'};
+    UNIT_hooks().T_NAV_vCopyWaypointName(1, name, sizeof name);
+    EXPECT_STREQ(name, "WP001");
+    char shorter[4] = {};
+    UNIT_hooks().T_NAV_vCopyWaypointName(1, shorter, sizeof shorter);
+    EXPECT_STREQ(shorter, "WP0");
+    w = WAYPOINT{};
+    char none[4] = {'x', 'y', 'z', '\0'};
+    UNIT_hooks().T_NAV_vCopyWaypointName(1, none, sizeof none);
+    EXPECT_EQ(none[0], '\0');
+    w = saved;
+  }
   // The instrument layers' queries of views, navigation, charts and the
   // almanac: those subsystems are not built, the defaults stand.
   // The trolling probe's data menu is the sonar history's.
@@ -420,6 +436,8 @@ TEST_F(Wiring, NavdataTableIsInstalledWithItsDefaults) {
   EXPECT_EQ(NAVDATA_hooks().updateCursorToWaypointMenuRegistration, &T_NAV_vUpdateCursorToWaypointMenuRegistration);
   EXPECT_EQ(UI_hooks().T_NAV_vGoToWaypointInMenu, &T_NAV_vGoToWaypointInMenuKey);
   EXPECT_EQ(UI_hooks().T_NAV_bGPSDetected, &T_NAV_bGPSDetected);
+  // MARK passed on by the capture review makes the navigation task's mark.
+  EXPECT_EQ(UI_hooks().T_NAV_vHandleMarkKey, &T_NAV_vHandleMarkKey);
   // The navigation task's own table: its keys, cursor, simulator, route
   // travel and go-to menus are built; a detected receiver is recorded and
   // starts the tick (which steps the simulator itself).

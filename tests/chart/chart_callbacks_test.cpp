@@ -4,10 +4,12 @@
 // publishes the image, and the port, tide and current symbols by scale.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csetjmp>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chart/chart_hooks.h"
@@ -20,6 +22,7 @@
 #include "chart_env.h"
 #include "graphics/g_color.h"
 #include "runtime/h_database.h"
+#include "runtime/l_mutex.h"
 #include "runtime/lsvc_gen.h"
 #include "support/hook_double.h"
 #include "support/photo_writer.h"
@@ -481,6 +484,32 @@ TEST_F(PortSymbolsTest, PortsToStepFifteenStationsToEighteen) {
     EXPECT_EQ(changed_near(512, 484) > 0, c.stations) << c.scale;
     EXPECT_EQ(changed_near(512, 284), 0) << c.scale;
   }
+}
+
+// The symbols' walk sets the tables' site filters, which the chart
+// information task sets too: it waits while another thread holds the port
+// tables' mutex, touching no table, and draws once the mutex is free.
+TEST_F(PortSymbolsTest, TheWalkWaitsForThePortTablesMutex) {
+  table_at(1, {{1, {kCx + 100, kCy}}});
+  std::fill(pixels_.begin(), pixels_.end(), kChart);
+  nvi_.nChartScale = 8;
+  const SLONG filter = tables_[1].slSiteFilter;
+  std::atomic<bool> done{false};
+  ERRORCODE code = 0;
+  std::thread chart;
+  {
+    const MutexGuard held(RES_CHART_MMC);
+    chart = std::thread([&] {
+      code = render();
+      done = true;
+    });
+    EXPECT_TRUE(test_support::eventually([&] { return MUTEX_u32Waiters(RES_CHART_MMC) == 1 || done.load(); }));
+    EXPECT_FALSE(done.load()) << "drawn while the mutex was held";
+    EXPECT_EQ(tables_[1].slSiteFilter, filter);
+  }
+  chart.join();
+  EXPECT_EQ(code, VENDOR_OK);
+  EXPECT_GT(changed_near(612, 384), 0);
 }
 
 TEST_F(PortSymbolsTest, SitesOnTheClipLimitAreLeftOut) {

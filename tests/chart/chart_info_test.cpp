@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cards_env.h"
@@ -747,6 +749,32 @@ TEST_F(ChartInfoTest, PortAtAPointCountsExactlyThereAndBelowTheRadius) {
       EXPECT_EQ(code, 0);
     }
   }
+}
+
+// The window's walk of the port tables sets their site filters, which the
+// chart task's port symbols set too: it waits while another thread holds
+// the port tables' mutex, adding no line, and fills the window once it is
+// free.
+TEST_F(ChartInfoTest, TheWalkOfThePortTablesWaitsForTheirMutex) {
+  load_place(harbour_place(false));
+  std::atomic<bool> done{false};
+  std::thread info;
+  {
+    const MutexGuard held(RES_CHART_MMC);
+    info = std::thread([&] {
+      in_info_task([] {
+        T_NAV_INFO_vSetup(FALSE, TRUE);
+        T_NAV_INFO_vAddChartInfo(POINT{2000, 2000});
+      });
+      done = true;
+    });
+    EXPECT_TRUE(test_support::eventually([&] { return MUTEX_u32Waiters(RES_CHART_MMC) == 1 || done.load(); }));
+    EXPECT_FALSE(done.load()) << "walked while the mutex was held";
+  }
+  info.join();
+  bool harbour = false;
+  for (const LINE& l : window_lines()) harbour = harbour || l.text == "Harbour";
+  EXPECT_TRUE(harbour) << lines_text(window_lines());
 }
 
 TEST_F(ChartInfoTest, ANameShownAlreadyEndsThatTablesWalk) {

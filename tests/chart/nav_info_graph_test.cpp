@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "assets/images.h"
 #include "chart/t_nav_info.h"
 #include "chart/t_nav_info_state.h"
+#include "chart/t_nav_info_vendor.h"
 #include "chart_env.h"
 #include "choice_env.h"
 #include "nav_info_graph_series.h"
@@ -33,6 +35,7 @@
 #include "navdata/u_nav.h"
 #include "runtime/h_database.h"
 #include "runtime/l_sema.h"
+#include "vendorkit/bp_ports.h"
 #include "support/command_output.h"
 #include "support/language_env.h"
 #include "support/port_extras.h"
@@ -190,9 +193,10 @@ class NavInfoGraphTest : public ChartTaskTest {
     s_Info.pGraphBitmap = &canvas_.bmp;
     s_Info.bGraphIsTideStation = tide ? TRUE : FALSE;
     s_Info.nGraphDate = date;
-    s_Info.pBluePagesTable = &table_;
     s_Info.nSiteCode = kSite;
     table_.HarmonicInfoTable.LocalTimeOffset = offset;
+    s_Info.BluePagesTable = table_;
+    s_Info.bHasBluePagesTable = TRUE;
   }
   // The in-house window showing an engine station's graph.
   void tovrine_window(bool tide, S32 date) {
@@ -602,7 +606,7 @@ TEST_F(NavInfoGraphTest, KitSeriesOfTheLocalDay) {
   line_window(true, kDay0 + 3600, -5 * 3600);  // 20:00 the day before, local
   ASSERT_EQ(draw_vendor(), TRUE);
   EXPECT_EQ(g_series.calls, 1);
-  EXPECT_EQ(g_series.table, &table_);
+  EXPECT_EQ(g_series.table, &s_Info.BluePagesTable);
   EXPECT_EQ(g_series.code, kSite);
   EXPECT_EQ(g_series.startDate, 20260315);
   EXPECT_EQ(g_series.startTime, 0);
@@ -765,6 +769,44 @@ TEST_F(NavInfoGraphTest, RedrawDrawsTheShownGraphsAgain) {
   run_in(CHARTINFOTASK, [] { T_NAV_INFO_vRedrawGraph(); });
   EXPECT_EQ(g_series.calls, 0);
   EXPECT_FALSE(test_support::took_signal(SEMA_VIEW_UPDATE));
+}
+
+// The window keeps its own copy of the station's table: a chart reload
+// that frees and replaces the chart's tables while the window is open (the
+// table's memory taken by something else) leaves the graph's redraw reading
+// the station as it was shown.
+TEST_F(NavInfoGraphTest, TheGraphKeepsItsStationsTableThroughAChartReload) {
+  g_series.values = ramp(97, 0.5, 2.4);
+  H_DATABASE_bUpdateEverythingU32(FOURCC("IDTM"), static_cast<U32>(kDay0 + 3600), P_NORMAL, D_UNKNOWN, nullptr,
+                                  DB_NEVER_EXPIRES);
+  set_s32("SLTZ", -300);
+  H_DATABASE_bUpdateEverythingBoolean(FOURCC("SDST"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  auto chartTable = std::make_unique<BPTABLE>();
+  ASSERT_EQ(bp_ResetBPTable(chartTable.get()), VENDOR_OK);
+  s_Info.bActive = TRUE;
+  s_Info.bPhotoActive = FALSE;
+  s_Info.pGraphBitmap = nullptr;
+  BPTABLE* const shown = chartTable.get();
+  run_in(CHARTINFOTASK, [shown] { T_NAV_INFO_eGetTideInfo(shown, kSite); });
+  ASSERT_EQ(g_series.calls, 1);
+  EXPECT_NE(g_series.table, shown) << "the window's own copy is asked";
+  const long startDate = g_series.startDate;
+  EXPECT_EQ(startDate, 20260315);
+  // The reload: the chart's table is freed and its memory reused.
+  std::memset(static_cast<void*>(chartTable.get()), 0x5A, sizeof(BPTABLE));
+  chartTable.reset();
+  s_Info.bGraphPresent = TRUE;
+  run_in(CHARTINFOTASK, [] { T_NAV_INFO_vRedrawGraph(); });
+  EXPECT_EQ(g_series.calls, 2);
+  EXPECT_EQ(g_series.table, &s_Info.BluePagesTable);
+  EXPECT_EQ(g_series.code, kSite);
+  EXPECT_EQ(g_series.startDate, startDate) << "the station's local-time offset kept";
+  EXPECT_EQ(s_Info.BluePagesTable.HarmonicInfoTable.LocalTimeOffset, -5 * 3600);
+  // The graph bitmap the window made over the shared buffer.
+  ASSERT_NE(s_Info.pGraphBitmap, nullptr);
+  s_Info.pGraphBitmap->pBuffer = nullptr;
+  G_BUFFERS_vFreeBitmap(s_Info.pGraphBitmap);
+  s_Info.pGraphBitmap = nullptr;
 }
 
 // ---- The kit's own series ----

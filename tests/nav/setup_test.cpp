@@ -2,6 +2,7 @@
 // reset, the set-up on receiver detection, the chart views of the rotation
 // and the reactions to database changes.
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -521,6 +522,47 @@ TEST_F(NavSetup, BirdsEyeViewsFollowTheChartSource) {
     EXPECT_EQ(has_layer(t, '+', CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY), c.combined) << c.source;
     EXPECT_EQ(has_layer(t, '-', CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY), !c.combined) << c.source;
   }
+}
+
+// The draw function each data-box layer is registered with, from the view
+// task's mailbox: 0 for a layer not registered.
+std::map<S32, DRAW_FUNCTION*> info_layer_draws() {
+  std::map<S32, DRAW_FUNCTION*> out;
+  while (MSGHEADER* msg = L_MBOX_Receive(M_VIEW)) {
+    const auto* g = reinterpret_cast<const GENERIC_MESSAGE*>(msg);
+    if (g->Cmd == CMD_ID_REGISTER_LAYER) {
+      const auto* r = reinterpret_cast<const MSG_REGISTER_LAYER*>(msg);
+      out[r->layer] = r->pDrawFunction;
+    }
+    H_MEMORY_vDumpMail(msg);
+  }
+  return out;
+}
+
+// The two chart instrument views (41, and 48 beside the bird's-eye view)
+// draw the compass strip and the cross-track bar around the chart: their
+// data-box layers are the chart instrument layer; every other chart view
+// keeps the track-chart layer. The bird's-eye refresh registers 48's layer
+// too.
+TEST_F(NavSetup, ChartInstrumentViewsDrawTheCompassStripAndCrossTrackBar) {
+  hooks_.table.drawFunction = [](NAV_DRAW d) -> DRAW_FUNCTION* {
+    return d == NAV_DRAW_CHART || d == NAV_DRAW_CHART_3D ? chart_pane : nullptr;
+  };
+  set_bool("SICE", FALSE);
+  set_u32("IPCS", 2);
+  clear_all();
+  T_NAV_vRegisterChartViews();
+  std::map<S32, DRAW_FUNCTION*> got = info_layer_draws();
+  DRAW_FUNCTION* const instrument = &T_INFO_vDrawInfoLayer_Instrumentation_ChartInstrumentView;
+  DRAW_FUNCTION* const track = &T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView;
+  EXPECT_EQ(got[INFO_CHART_INSTRUMENT_LAYER], instrument);
+  EXPECT_EQ(got[INFO_CHART_PLUS_BIRDS_EYE_INSTRUMENT_LAYER], instrument);
+  for (S32 layer : {INFO_CHART_LAYER, INFO_CHART_2D_LAYER, INFO_CHART_BIRDS_EYE_LAYER, INFO_CHART_CHART_LAYER})
+    EXPECT_EQ(got[layer], track) << layer;
+  clear_all();
+  T_NAV_vRefreshBirdsEyeViews();
+  got = info_layer_draws();
+  EXPECT_EQ(got[INFO_CHART_PLUS_BIRDS_EYE_INSTRUMENT_LAYER], instrument);
 }
 
 // The chart views and menus belong to the navigation side, which exists

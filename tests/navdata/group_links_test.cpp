@@ -76,7 +76,7 @@ TEST_F(GroupLinks, WithoutAManagerAnItemOfTheOtherSideIsNotLinked) {
   const U16 root = start();
   const U16 g = group("G", root);
   const U16 locked = waypoint("L", true);
-  EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(g, locked));  // nothing copied, nothing linked
+  EXPECT_FALSE(T_NAV_GROUP_DATA_bAddLink(g, locked));  // nothing copied, nothing linked
   EXPECT_TRUE(items(g).empty());
   // The root keeps both sides, each in its own chain.
   ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(root, locked));

@@ -74,21 +74,50 @@ TEST(NvMeterToDegr, InverseLimitsAndTheClampedMeridian) {
   EXPECT_EQ(pos.lon, 0.0);
   EXPECT_NEAR(pos.lat, 45.0, 1e-5);
 
-  // y on the bound converts; one beyond fails with lat 0.0 and lon untouched.
+  // The edge of the unit's own plane, just under 79.9, converts.
   pt = {0, 15433198};
   EXPECT_EQ(nv_MeterToDegr(&pt, &pos), NV_OK);
   EXPECT_GT(pos.lat, 79.89);
   EXPECT_LT(pos.lat, 79.9);
-  pos = {-1.0, -1.0};
-  pt = {1000, 15433199};
-  EXPECT_EQ(nv_MeterToDegr(&pt, &pos), NV_ERR_LATITUDE);
-  EXPECT_EQ(pos.lat, 0.0);
-  EXPECT_EQ(pos.lon, -1.0);
-  pt = {1000, -15433199};
-  EXPECT_EQ(nv_MeterToDegr(&pt, &pos), NV_ERR_LATITUDE);
+  // y of latitude 80 on the bound converts to 80 (clamped, never beyond),
+  // either sign; one beyond fails with lat 0.0 and lon untouched.
+  for (const S32 sign : {1, -1}) {
+    SCOPED_TRACE(sign);
+    pt = {1000, sign * NV_Y_AT_MAX_LATITUDE};
+    EXPECT_EQ(nv_MeterToDegr(&pt, &pos), NV_OK);
+    EXPECT_NEAR(pos.lat, sign * 80.0, 1e-6);
+    EXPECT_LE(std::fabs(pos.lat), 80.0);
+    pt = {1000, sign * (NV_Y_AT_MAX_LATITUDE - 1)};
+    EXPECT_EQ(nv_MeterToDegr(&pt, &pos), NV_OK);
+    EXPECT_LT(std::fabs(pos.lat), 80.0);
+    pos = {-1.0, -1.0};
+    pt = {1000, sign * (NV_Y_AT_MAX_LATITUDE + 1)};
+    EXPECT_EQ(nv_MeterToDegr(&pt, &pos), NV_ERR_LATITUDE);
+    EXPECT_EQ(pos.lat, 0.0);
+    EXPECT_EQ(pos.lon, -1.0);
+  }
   // The extreme integers do not overflow the range test.
   pt = {std::numeric_limits<S32>::min(), std::numeric_limits<S32>::min()};
   EXPECT_EQ(nv_MeterToDegr(&pt, &pos), NV_ERR_LATITUDE);
+}
+
+// Every latitude the forward conversion accepts comes back: 80 and the band
+// between 79.9 and 80, where the positions a waypoint can be given lie.
+TEST(NvMeterToDegr, LatitudesUpTo80ComeBack) {
+  for (const double lat : {80.0, -80.0, 79.99999, 79.95, 79.9, -79.95}) {
+    SCOPED_TRACE(lat);
+    const POSITION pos{lat, 12.5};
+    POINT pt{};
+    ASSERT_EQ(nv_DegrToMeter(&pos, &pt), NV_OK);
+    POSITION back{-1.0, -1.0};
+    ASSERT_EQ(nv_MeterToDegr(&pt, &back), NV_OK);
+    EXPECT_NEAR(back.lat, lat, 1e-5);
+    EXPECT_NEAR(back.lon, 12.5, 1e-5);
+  }
+  const POSITION top{80.0, 0.0};
+  POINT pt{};
+  ASSERT_EQ(nv_DegrToMeter(&top, &pt), NV_OK);
+  EXPECT_EQ(pt.y, NV_Y_AT_MAX_LATITUDE);
 }
 
 TEST(NvMeterToDegr, RoundTripsThroughTheForwardConversion) {
@@ -301,7 +330,7 @@ TEST(NvMiddleMMPosition, ConvertsAndLeavesTheResultOnFailure) {
   EXPECT_NEAR(back.lat, 15.0, 1e-4);
   EXPECT_NEAR(std::fabs(back.lon), 180.0, 1e-4);
 
-  const POINT bad{0, 15433199};
+  const POINT bad{0, NV_Y_AT_MAX_LATITUDE + 1};
   m = {kUntouched, kUntouched};
   EXPECT_EQ(nv_MiddleMMPosition(&a, &bad, &m), NV_ERR_LATITUDE);
   EXPECT_EQ(m.x, kUntouched);
@@ -322,7 +351,7 @@ TEST(NvDegreesMinutes, SplitAndJoin) {
   EXPECT_EQ(dms.lonSeconds, 0.0);
 
   DEGMINSEC failed{1, 2, 3, 4, 5, 6};
-  const POINT out_of_range{0, 15433199};
+  const POINT out_of_range{0, NV_Y_AT_MAX_LATITUDE + 1};
   EXPECT_EQ(nv_MetersToGeographic(&out_of_range, &failed), NV_ERR_LATITUDE);
   EXPECT_EQ(failed.latDegrees, 1.0) << "record untouched";
 
@@ -399,7 +428,7 @@ TEST(NvPolarToGeographic, RangeChecksInOrder) {
   };
   const Case cases[] = {
       {{0, 15433200}, {1.0, 0.0}, NV_ERR_LATITUDE},
-      {{0, 15433199}, {1.0, 0.0}, NV_ERR_LATITUDE},
+      {{0, 15433199}, {1.0, 0.0}, NV_OK},
       {{20038301, 0}, {1.0, 0.0}, NV_ERR_LONGITUDE},
       {{0, 0}, {1.0, 360.1}, NV_ERR_ANGLE},
       {{0, 0}, {1.0, -360.1}, NV_ERR_ANGLE},
@@ -409,7 +438,7 @@ TEST(NvPolarToGeographic, RangeChecksInOrder) {
       {{0, 0}, {0.0, 0.0}, NV_OK},
       {{0, 0}, {kNaN, 0.0}, NV_ERR_DISTANCE},
   };
-  // (y = 15433199 passes the polar test but not the inverse conversion.)
+  // (y = 15433199 passes the polar test and the inverse conversion.)
   for (const Case& c : cases) {
     POINT out{kUntouched, kUntouched};
     EXPECT_EQ(nv_PolarToGeographic(c.start, c.polar, &out), c.code)
@@ -480,8 +509,12 @@ TEST(NvCalcRngBrg, RangeAndBearingRelativeToTheCourse) {
   EXPECT_NEAR(p.Range, 60.0, 1e-3);
   EXPECT_NEAR(p.Bearing, 330.0, 1e-9) << "90 - 120 brought into 0..360";
   EXPECT_EQ(nv_CalcRngBrg(&a, &b, 360.5, &p), NV_ERR_ANGLE);
-  const POINT bad{0, 15433199};
-  EXPECT_EQ(nv_CalcRngBrg(&a, &bad, 0.0, &p), NV_ERR_LATITUDE) << "the bearing passes, the conversion does not";
+  // The bearing operations' bound, 15433199, lies inside the inverse's: the
+  // point one beyond it fails in the bearing, the one on it converts.
+  const POINT beyond{0, 15433200};
+  EXPECT_EQ(nv_CalcRngBrg(&a, &beyond, 0.0, &p), NV_ERR_POINT);
+  const POINT on{0, 15433199};
+  EXPECT_EQ(nv_CalcRngBrg(&a, &on, 0.0, &p), NV_OK);
 }
 
 TEST(NvSmallHelpers, ExpOfTwoSessToDecmAndDistCorrection) {

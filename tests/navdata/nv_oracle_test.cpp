@@ -21,8 +21,7 @@ using navdata_test::split_lines;
 TEST(NvOracle, ForwardConversionAgreesWithProjWithinOneMetre) {
   NAVDATA_REQUIRE_PROGRAM("cct", "proj-bin");
   std::vector<POSITION> grid;
-  // Up to 79.89°: at 79.9° the metres round to 15433200, beyond the inverse's
-  // limit of 15433198, so a point there converts but does not come back.
+  // Up to 79.89°, within the plane the unit moves its own points in.
   for (double lat = -79.89; lat <= 79.89 + 1e-9; lat += 79.89 / 20) {
     for (double lon = -180.0; lon <= 180.0 + 1e-9; lon += 7.5) grid.push_back({lat, lon});
   }

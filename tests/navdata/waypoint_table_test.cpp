@@ -2,7 +2,11 @@
 // temporaries, lookups, the CRC table and the automatic name counter.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "nav_tables_env.h"
+#include "navdata/t_nav_twr.h"
 #include "runtime/u_crc16.h"
 
 namespace {
@@ -116,6 +120,81 @@ TEST_F(WaypointTable, AKoreanNameGetsTheTypeCodeInFront) {
   const U16 imported = T_NAV_nAddWaypoint(&w, TRUE);
   EXPECT_EQ(0, std::memcmp(letters, T_NAV_pWaypointTable()[imported].sName, sizeof(letters)));
   EXPECT_NE(again, coded);
+}
+
+// Wide names that start with a kanji, a hiragana or a hangul character are
+// wide text, not narrow bytes: a Japanese add keeps them, and every read
+// gives them back as stored. A narrow name is still widened.
+TEST_F(WaypointTable, AJapaneseNameStartingWithKanjiKanaOrHangulStaysWide) {
+  language_env::set_language(LANGUAGE_JAPANESE);
+  struct Case {
+    const char* what;
+    std::vector<U8> stored;  // the name given to the add
+    std::vector<U8> read;    // the name read back
+  };
+  const Case cases[] = {
+      {"kanji, then ASCII", {0x6E, 0x56, 0x00, 'A'}, {0x6E, 0x56, 0x00, 'A'}},
+      {"hiragana", {0x30, 0x7F, 0x30, 0x5A}, {0x30, 0x7F, 0x30, 0x5A}},
+      {"katakana", {0x30, 0xA2, 0x30, 0xB8}, {0x30, 0xA2, 0x30, 0xB8}},
+      {"hangul ending in a unit of low byte 0", {0xD5, 0x5C, 0xAE, 0x00}, {0xD5, 0x5C, 0xAE, 0x00}},
+      {"kanji, full-width digit", {0x6E, 0x56, 0xFF, 0x11}, {0x6E, 0x56, 0xFF, 0x11}},
+      {"narrow, odd length", {'N', 'o', 'r'}, {0x00, 'N', 0x00, 'o', 0x00, 'r'}},
+      {"narrow, digits", {'W', 'P', '0', '1'}, {0x00, 'W', 0x00, 'P', 0x00, '0', 0x00, '1'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WAYPOINT w = make_waypoint(NAV_SLOT_WAYPOINT, false, 0, 0, kNow, nullptr);
+    std::memset(w.sName, 0, sizeof(w.sName));
+    std::memcpy(w.sName, c.stored.data(), c.stored.size());
+    const U16 slot = T_NAV_nAddWaypoint(&w, FALSE);
+    ASSERT_NE(0xFFFF, slot);
+    std::vector<U8> field(sizeof(w.sName), 0);
+    std::memcpy(field.data(), c.read.data(), c.read.size());
+    EXPECT_EQ(0, std::memcmp(field.data(), T_NAV_pWaypointTable()[slot].sName, field.size()));
+    // Read twice: a wide name is never widened again.
+    for (int i = 0; i < 2; ++i) {
+      char name[NAV_WAYPOINT_NAME_BYTES + 2] = {};
+      T_NAV_vCopyWaypointName(slot, name, sizeof name);
+      EXPECT_EQ(0, std::memcmp(field.data(), name, c.read.size() + 2)) << i;
+    }
+  }
+}
+
+TEST(WideNameField, TheScriptsOfTheWideLanguagesReadAsWide) {
+  struct Case {
+    const char* what;
+    std::vector<U8> bytes;
+    bool wide;
+  };
+  const Case cases[] = {
+      {"ASCII unit first", {0x00, 'A'}, true},
+      {"empty", {}, true},
+      {"kanji", {0x6E, 0x56}, true},
+      {"first kanji", {0x4E, 0x00, 0x4E, 0x8C}, true},
+      {"hiragana first and last", {0x30, 0x41, 0x30, 0x9F}, true},
+      {"katakana", {0x30, 0xFC, 0x30, 0xA2}, true},
+      {"hangul first and last", {0xAC, 0x00, 0xD7, 0xA3}, true},
+      {"kanji then ideographic space", {0x6E, 0x56, 0x30, 0x00, 0x6E, 0x56}, true},
+      {"narrow code page", {0xC4, 'r', 'a'}, false},  // "Ära": U+C472, then (a, 0)
+      {"narrow odd length", {'N', 'o', 'r'}, false},
+      {"narrow digits", {'0', '1', '2'}, false},  // U+3031 is no name unit
+      {"before hiragana", {0x30, 0x40, 0x30, 0x41}, false},
+      {"after hangul", {0xD7, 0xA4}, false},
+      {"before kanji", {0x4D, 0xFF, 0x4E, 0x8C}, false},
+      {"after kanji", {0xA0, 0x00}, false},
+      {"a unit of no script inside", {0x6E, 0x56, 0x01, 0x00}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    char field[NAV_WAYPOINT_NAME_BYTES] = {};
+    if (!c.bytes.empty()) std::memcpy(field, c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(T_NAV_bIsWideNameField(field, sizeof field) != FALSE, c.wide);
+  }
+  // A wide name filling the field without a zero unit.
+  char full[4] = {0x6E, 0x56, 0x6E, 0x57};
+  EXPECT_TRUE(T_NAV_bIsWideNameField(full, sizeof full));
+  EXPECT_FALSE(T_NAV_bIsWideNameField(nullptr, 12));
+  EXPECT_FALSE(T_NAV_bIsWideNameField(full, 1));
 }
 
 TEST_F(WaypointTable, DeletingJustBelowTheUsedCountLowersItByOne) {

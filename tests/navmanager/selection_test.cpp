@@ -249,6 +249,41 @@ TEST_F(Selection, LockingAWaypointLinkedTwiceReplacesItOnlyWhereItWasSelected) {
   EXPECT_EQ(T_NAV_bIsBusyNotice(), FALSE);
 }
 
+// A shared group holds shared items only: a waypoint, route or group
+// selected inside one stays there, shared, when the selection is locked (it
+// is neither unlinked nor deleted, and no locked copy is left linked
+// nowhere); beside it an item of the root is locked.
+TEST_F(Selection, LockingInsideASharedGroupLeavesTheItemsThere) {
+  const U16 b = group("B", root_);
+  const U16 inner = group("Inner", b);
+  const U16 w = wp("InB", 1234, 5678, 7);
+  const U16 p = wp("P", 300);
+  const U16 r = route("Trip", false, {p});
+  link(b, w);
+  link(b, r);
+  const U16 top = wp("Top", 900);
+  link(root_, top);
+  const std::vector<U16> before = items(b);
+  select({{w, b}, {r, b}, {inner, b}, {top, root_}}, GROUP_MULTI_SELECT_LOCK);
+  drive([] { T_NAV_GROUP_vNoShareSelectedItems(0); });
+  EXPECT_EQ(items(b), before);
+  EXPECT_EQ(WAYPOINT_u8Status(rec(w)), NAV_SLOT_WAYPOINT) << "not deleted";
+  EXPECT_FALSE(locked(w));
+  EXPECT_FALSE(ROUTE_bRtNotShared(route_rec(r)));
+  EXPECT_EQ(NAV_SLOT_bNotShared(slot(inner).header.u8StatusBits), FALSE);
+  // The root's waypoint went to the locked side; it is the only locked
+  // waypoint in the store (no copy of the others was left behind).
+  const U16 copy = locked_in_root(root_);
+  ASSERT_NE(copy, 0xFFFF);
+  EXPECT_EQ(rec(copy).pt.x, 900);
+  int lockedWaypoints = 0;
+  for (U16 s = 0; s < NAV_WAYPOINT_SLOTS; ++s) {
+    const WAYPOINT& x = rec(s);
+    if (NAV_SLOT_bIsWaypoint(x.u8StatusBits) != FALSE && WAYPOINT_bWpNotShared(x) != FALSE) ++lockedWaypoints;
+  }
+  EXPECT_EQ(lockedWaypoints, 1);
+}
+
 TEST_F(Selection, AWaypointMovedToTheOtherSideAloneIsDeleted) {
   const U16 w = wp("Once");
   link(root_, w);

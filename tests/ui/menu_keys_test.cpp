@@ -495,13 +495,13 @@ TEST_F(MenuKeysTest, AFifthNestedOpeningIsRefusedWithTheBadClick) {
 }
 
 TEST_F(MenuKeysTest, AJumpIntoAutoUpReturnsOnceToTheAccessoriesTab) {
-  U_MENU_bRegisterTab(&Accessories, ACCESSORY_TAB_PRIORITY, nullptr, M_BASIC);
+  U_MENU_bRegisterTab(&UI_Accessories, ACCESSORY_TAB_PRIORITY, nullptr, M_BASIC);
   pump();
-  U_MENU_bRegisterMainActionMenu(phrases_.make("Probe"), &Accessories, MENU_PRIORITY(100), count_action, FALSE,
+  U_MENU_bRegisterMainActionMenu(phrases_.make("Probe"), &UI_Accessories, MENU_PRIORITY(100), count_action, FALSE,
                                  M_BASIC);
-  U_MENU_bRegisterMainActionMenu(&Dromel, &Accessories, MENU_PRIORITY(110), count_action, FALSE, M_BASIC);
+  U_MENU_bRegisterMainActionMenu(&Dromel, &UI_Accessories, MENU_PRIORITY(110), count_action, FALSE, M_BASIC);
   static MENU_TITLE autoUp[1] = {&Auto_Up};
-  U_MENU_bRegisterMainSubMenu(phrases_.make("Auto Up line"), &Accessories, MENU_PRIORITY(120), autoUp, autoUp, nullptr,
+  U_MENU_bRegisterMainSubMenu(phrases_.make("Auto Up line"), &UI_Accessories, MENU_PRIORITY(120), autoUp, autoUp, nullptr,
                               1, M_BASIC);
   pump();
   U_MENU_bRegisterSubMenuActionMenu(phrases_.make("Raise"), &Auto_Up, nullptr, MENU_PRIORITY(5), count_action, FALSE,
