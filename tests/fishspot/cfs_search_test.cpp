@@ -180,7 +180,8 @@ TEST_F(CfsSearch, OddCellFilesPlaceCellsAsTheOracleDoes) {
     EXPECT_EQ(log.contains("quit all for loop"), c.quits);
     EXPECT_TRUE(log.contains("search finished, used time"));
     // The count of the log line is of records read, skip records too.
-    const long long records = c.records >= 0 ? c.records : static_cast<long long>(std::filesystem::file_size(cellFile()) / 16);
+    const long long records =
+        c.records >= 0 ? c.records : static_cast<long long>(std::filesystem::file_size(cellFile()) / 16);
     EXPECT_TRUE(log.contains("png count: " + std::to_string(records) + ", match count " + std::to_string(want.size())))
         << "records " << records;
     EXPECT_EQ(e.m_SearchPercentage.load(), 100);

@@ -679,13 +679,13 @@ TEST_P(AwaitedCardTest, IsTakenWhenItComes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AwaitedCardTest,
-    ::testing::Values(
-        AWAITED_CARD_CASE{"slot 1 comes, nothing recording", 0, 0, 20000, false, -1, 0, NO_MESSAGE},
-        AWAITED_CARD_CASE{"slot 2 comes, nothing recording", 1, 1, 20000, false, -1, 1, NO_MESSAGE},
-        AWAITED_CARD_CASE{"slot 1 comes while recording", 0, 0, 20000, true, -1, 0, MWL_SAVE_LOCATION_CHANGE},
-        AWAITED_CARD_CASE{"a card in the other slot", 0, 1, 20000, false, -1, -1, NO_MESSAGE},
-        AWAITED_CARD_CASE{"a full card", 0, 0, 9999, false, -1, -1, NO_MESSAGE},
-        AWAITED_CARD_CASE{"the internal flash chosen meanwhile", 0, 0, 20000, false, 2, -1, NO_MESSAGE}));
+    ::testing::Values(AWAITED_CARD_CASE{"slot 1 comes, nothing recording", 0, 0, 20000, false, -1, 0, NO_MESSAGE},
+                      AWAITED_CARD_CASE{"slot 2 comes, nothing recording", 1, 1, 20000, false, -1, 1, NO_MESSAGE},
+                      AWAITED_CARD_CASE{"slot 1 comes while recording", 0, 0, 20000, true, -1, 0,
+                                        MWL_SAVE_LOCATION_CHANGE},
+                      AWAITED_CARD_CASE{"a card in the other slot", 0, 1, 20000, false, -1, -1, NO_MESSAGE},
+                      AWAITED_CARD_CASE{"a full card", 0, 0, 9999, false, -1, -1, NO_MESSAGE},
+                      AWAITED_CARD_CASE{"the internal flash chosen meanwhile", 0, 0, 20000, false, 2, -1, NO_MESSAGE}));
 
 TEST_F(TaskTest, AFullCardIsNotTakenAsSaveLocation) {
   start();
