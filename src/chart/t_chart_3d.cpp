@@ -480,7 +480,10 @@ void T_CHART_3D_vGetTilesInCurrentDataset(BOX_BOUNDS** ppBounds, int* pnCount) {
 
 // ---- Dataset directory ----
 void T_CHART_3D_vSetup3dCharts() {
-  L_SEMA_Wait(SEMA_CHART3D_SETUP);
+  if (L_SEMA_WaitTicks(SEMA_CHART3D_SETUP, T_CHART_3D_SETUP_TICKS) != 0) {
+    log_me("[%d]%s: the charts were not loaded within %u ms; the cards are read as they are", __LINE__,
+           "T_CHART_3D_vSetup3dCharts", static_cast<unsigned>(T_CHART_3D_SETUP_TICKS));
+  }
   s_u32Num3dCharts = 0;
   s_pChart3DCurrentChart = nullptr;
   close_dataset();

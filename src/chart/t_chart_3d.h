@@ -46,6 +46,10 @@ inline constexpr TICKS T_CHART_3D_RENDER_TICKS = 1000;
 inline constexpr TICKS T_CHART_3D_CURSOR_TICKS = 2000;
 // The idle pass's wait on the mailbox.
 inline constexpr TICKS T_CHART_3D_IDLE_TICKS = 1000;
+// The longest wait of a dataset scan for the chart task's loading of the
+// cards: a card change the chart task loads nothing for (or two changes and
+// one loading) must not stop the task and its mailbox.
+inline constexpr TICKS T_CHART_3D_SETUP_TICKS = 10000;
 
 // One texture of the cache: a 512 x 512 RGB565 texture of a tile.
 struct TEXTURE_CACHE_NODE {

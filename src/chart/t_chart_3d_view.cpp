@@ -40,9 +40,14 @@ std::array<U32, T_CHART_3D_MAX_TILES> s_u32LastTileIdxArray{};
 S32 s_nLastNumTiles = -1;  // tiles of the last query; 0 when none of them was central
 S32 s_nLastPlacedTiles = 0;
 
-// The window width and eye offset of the clip factors last computed.
+// The window width and eye offset of the clip factors last computed, with
+// the window height and the horizon row: the two bird's-eye views of a split
+// can be as wide and as high above the ground and still see another
+// trapezoid.
 S32 s32LastWidth = -1;
 S32 s32LastEyeOffsetMM = -1;
+S32 s32LastHeight = -1;
+S32 s32LastHorizonRow = -1;
 
 // Tile corners' texture coordinates, 16.16: (0, 0), (1, 0), (0, 1), (1, 1).
 std::array<S32, 8> s_TileTexCoords{0, 0, kParamOne, 0, 0, kParamOne, kParamOne, kParamOne};
@@ -103,6 +108,8 @@ void T_CHART_3D_vInitViewStack(void) {
   s_nLastPlacedTiles = 0;
   s32LastWidth = -1;
   s32LastEyeOffsetMM = -1;
+  s32LastHeight = -1;
+  s32LastHorizonRow = -1;
 }
 
 NAV_VIEW_INFO* T_CHART_3D_pTop3DView(void) { return s_NVIStack[s_nNVIStackPtr]; }
@@ -215,9 +222,17 @@ void T_CHART_3D_vUpdateDamView(NAV_VIEW_INFO* pNVI) {
 void T_CHART_3D_vCalculateClipFactors(NAV_VIEW_INFO* pNVI) {
   tsDisplay* const d = g_CurDisplay;
   if (pNVI == nullptr || d == nullptr) return;
-  if (pNVI->nWindowWidth == s32LastWidth && pNVI->nEyeOffsetMM == s32LastEyeOffsetMM) return;
+  const S32 horizonRow = U_VIEW_eCurrentView() == CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY
+                             ? T_CHART_3D_HORIZON_ROW_INSTRUMENT
+                             : T_CHART_3D_HORIZON_ROW;
+  if (pNVI->nWindowWidth == s32LastWidth && pNVI->nEyeOffsetMM == s32LastEyeOffsetMM &&
+      pNVI->nWindowHeight == s32LastHeight && horizonRow == s32LastHorizonRow) {
+    return;
+  }
   s32LastWidth = pNVI->nWindowWidth;
   s32LastEyeOffsetMM = pNVI->nEyeOffsetMM;
+  s32LastHeight = pNVI->nWindowHeight;
+  s32LastHorizonRow = horizonRow;
 
   NAV_VIEW_INFO* const copy = T_CHART_3D_pPush3DView();
   copy->fHeading = 0.0f;
@@ -230,9 +245,6 @@ void T_CHART_3D_vCalculateClipFactors(NAV_VIEW_INFO* pNVI) {
   const REL_POINT c = view3d_relative(POINT{0, 0}, copy->ptOffsetCenterMM, copy->ptDataOrigin);
   const i32 x = view3d_i32(c.x * 256);
   const i32 y = view3d_i32(c.y * 256);
-  const S32 horizonRow = U_VIEW_eCurrentView() == CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY
-                             ? T_CHART_3D_HORIZON_ROW_INSTRUMENT
-                             : T_CHART_3D_HORIZON_ROW;
   const S32 right = copy->nWindowWidth - 1;
   i32 zBottom = 0, zHorizon = 0;
   i32 leftBottom = 0, rightBottom = 0, leftHorizon = 0, rightHorizon = 0;

@@ -75,8 +75,9 @@ void T_CHART_3D_vUpdate3DView(NAV_VIEW_INFO* pNVI);
 // Sets the dataset library's camera, queries the tiles around the centre and
 // builds the drawing order; sets nNumTiles.
 void T_CHART_3D_vUpdateDamView(NAV_VIEW_INFO* pNVI);
-// The clip trapezoid for the view's window width and eye offset; nothing when
-// they are the ones last computed.
+// The clip trapezoid for the view's window width, height and eye offset and
+// the current view's horizon row; nothing when they are the ones last
+// computed.
 void T_CHART_3D_vCalculateClipFactors(NAV_VIEW_INFO* pNVI);
 // Pushes a copy of the top view (and the renderer's transforms); fatal
 // beyond four entries ("3D View Stack Overflow").

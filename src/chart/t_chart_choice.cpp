@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -96,11 +97,12 @@ struct CHOICE {
 };
 
 // border pixels x 2^z as Mercator metres of the map: `extent` metres over
-// `resolution` native pixels.
+// `resolution` native pixels. z lies in the kit's zoom range; the product is
+// taken wide and a border beyond any map saturates.
 S64 border_metres(S32 pixels, S32 z, S64 extent, S64 resolution) {
-  S64 num = S64{pixels} * extent;
-  if (z >= 0) return (num << z) / resolution;
-  return num / (resolution << -z);
+  const __int128 num = static_cast<__int128>(pixels) * extent;
+  const __int128 v = z >= 0 ? (num * (S64{1} << z)) / resolution : num / (static_cast<__int128>(resolution) << -z);
+  return static_cast<S64>(std::clamp<__int128>(v, INT64_MIN, INT64_MAX));
 }
 
 // The view window of the chart choice on a map context whose header and
@@ -380,8 +382,12 @@ ERRORCODE T_CHART_eChooseView(CHART_FILETYPE eChartFileType, S32 nChartScale, co
       if (y < mapBottom || y > mapTop) continue;
       if (mapRight >= mapLeft ? (x < mapLeft || x > mapRight) : (x < mapLeft && x > mapRight)) continue;
       if (L > nChartScale && coarser.pHeader != nullptr && L >= coarser.L) continue;
-      // The pane's borders in the map's metres at the zoom this view needs.
-      const S32 z = nChartScale + h->sEnvLim.iMaxOvz - L + oldEyes;
+      // The pane's borders in the map's metres at the zoom this view needs. A
+      // map whose best scale lies so far from the view that the kit cannot
+      // zoom to it (a card's tiny or huge fMinField) is no candidate.
+      const S64 zoom = S64{nChartScale} + h->sEnvLim.iMaxOvz - L + oldEyes;
+      if (zoom < CH2_MIN_ZOOM || zoom > CH2_MAX_ZOOM) continue;
+      const S32 z = static_cast<S32>(zoom);
       S64 width = mapRight - mapLeft;
       if (width < 0) width += MERCATOR_FULL_TURN;
       const S64 height = mapTop - mapBottom;

@@ -305,6 +305,10 @@ void render_view(RENDER& r, CHART_IMAGE* image, bool bLookForExisting) {
   s_pChartImage = nullptr;
   const MutexGuard guard(RES_CHART_IMAGES);
   image->bRenderComplete = TRUE;
+  // A fishing-spot overlay the view drew into the image while the render
+  // ran was painted over by it: a stopped or failed render, like a whole
+  // one, leaves the overlay to be drawn again.
+  image->s32CfsSequenceNo = 0;
   if (existing != nullptr && existing != image && existing->s32RenderingPercentage < 100) {
     existing->bRenderComplete = FALSE;
     existing->nChartScale = CHART_IMAGE_SCALE_SUPERSEDED;

@@ -869,6 +869,10 @@ void T_CHART_vDrawChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSpec)
     nvi.ptCenterMM = nvi.ptBoatMM;
     offsetCopy = nvi;
     offsetCopy.nWindowWidth -= uWidthOffset;
+    // The offset is worked out at the view step's own pixels per metre; the
+    // copy keeps them, so that the placement below computes it again only
+    // for an image of other pixels per metre (or another rotation).
+    offsetCopy.nPixelsPerMMM = plain_pixels_per_mmm(nvi.nChartScale, FALSE);
     float a = 0.0f;
     if (T_CHART_bGetVesselOffsetAngle(orientation != 0 ? TRUE : FALSE, nvi.fBoatHeading, leftPane ? TRUE : FALSE,
                                       &a) != FALSE) {
@@ -877,8 +881,7 @@ void T_CHART_vDrawChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSpec)
     float fx = 0.0f;
     float fy = 0.0f;
     if (T_CHART_bGetVesselOffsetPixelDistance(&offsetCopy, &fx, &fy, leftPane ? TRUE : FALSE) != FALSE) {
-      const float metresPerPixel =
-          static_cast<float>(1 << 20) / static_cast<float>(plain_pixels_per_mmm(nvi.nChartScale, FALSE));
+      const float metresPerPixel = static_cast<float>(1 << 20) / static_cast<float>(offsetCopy.nPixelsPerMMM);
       fx *= metresPerPixel;
       fy *= metresPerPixel;
       nvi.ptCenterMM.x = static_cast<S32>(static_cast<float>(nvi.ptCenterMM.x) + fx);

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -438,7 +439,11 @@ void U_CHART_GENERIC_vReadTovrineSettings(BOOLEAN bRight, TOVRINE_CHART_SETTINGS
   s.u32ShallowWaterColor = read_u32(FOURCC("SHC0"), 0xFFFFFFFFu);
   s.bDepthShading = read_bool(item("SDS", d), TRUE);
   s.u32DepthShadingColor = read_u32(item("SDY", d), 0);
-  s.u32DepthShadingColorBlue = read_u32(item("SDZ", d), 20);
+  // The menu sets 4 to 20 colours; a stored count outside them (a damaged
+  // settings file) is held to them, as every colour costs the engine's
+  // palette work at each render.
+  s.u32DepthShadingColorBlue =
+      std::clamp<U32>(read_u32(item("SDZ", d), 20), U_CHART_GENERIC_BLUE_COLORS_MIN, U_CHART_GENERIC_BLUE_COLORS_MAX);
   s.dDepthShadingMin = read_float(item("SDX", d), 0.0f);
   s.dDepthShadingMax = read_float(item("SDW", d), 10.0f);
   s.bContourLines = read_bool(item("SCL", d), TRUE);

@@ -37,6 +37,9 @@ typedef struct tag_tovrine_current TOVRINECURRENT;
 
 // The part number a basemap must carry to count.
 inline constexpr S32 U_CHART_GENERIC_TOVRINE_BASEMAP_PART = 590843;
+// The depth shading's blue palette counts the menu offers.
+inline constexpr U32 U_CHART_GENERIC_BLUE_COLORS_MIN = 4;
+inline constexpr U32 U_CHART_GENERIC_BLUE_COLORS_MAX = 20;
 
 // The map-data check: starts the engine's support layer, clears the internal
 // basemap and slot detail flags and records, scans "/usr/torvex/Tovrine/" and
@@ -93,7 +96,7 @@ struct TOVRINE_CHART_SETTINGS {
   U32 u32ShallowWaterColor;
   BOOLEAN bDepthShading;
   U32 u32DepthShadingColor;
-  U32 u32DepthShadingColorBlue;
+  U32 u32DepthShadingColorBlue;  // U_CHART_GENERIC_BLUE_COLORS_MIN to _MAX
   double dDepthShadingMin;
   double dDepthShadingMax;
   BOOLEAN bContourLines;

@@ -31,14 +31,17 @@ bool read_record(std::FILE* f, U8 (&record)[CFS_CELL_RECORD_BYTES]) {
 }
 
 // The next cell and the distance that places it: a skip record gives its
-// 32-bit distance to the record after it. FALSE when none can be read.
-bool read_cell(std::FILE* f, U64* pu64Distance) {
+// 32-bit distance to the record after it. FALSE when none can be read. Every
+// whole record read, a skip record too, is counted in *pu32Records.
+bool read_cell(std::FILE* f, U64* pu64Distance, U32* pu32Records) {
   U8 record[CFS_CELL_RECORD_BYTES];
   if (!read_record(f, record)) return false;
+  ++*pu32Records;
   U64 distance = static_cast<U64>(record[0] | (record[1] << 8));
   if (distance == CFS_SKIP_DELTA) {
     distance = CFS_u32SkipDistance(record);
     if (!read_record(f, record)) return false;
+    ++*pu32Records;
   }
   bitmapinfo = CFS_sDecodeCell(record);
   *pu64Distance = distance;
@@ -153,11 +156,10 @@ bool CFishSearch::bScan(Prepare&& prepare, Test&& test, U32* pu32Records) {
   if (f == nullptr) return false;
   std::setvbuf(f, s_acReadBuffer, _IOFBF, sizeof s_acReadBuffer);
   U64 distance = 0;
-  if (!read_cell(f, &distance)) {
+  if (!read_cell(f, &distance, pu32Records)) {
     std::fclose(f);
     return false;
   }
-  ++*pu32Records;
   prepare();
 
   const U64 width = m_u32Width;
@@ -177,13 +179,12 @@ bool CFishSearch::bScan(Prepare&& prepare, Test&& test, U32* pu32Records) {
       const U64 position = target < rowStart ? rowStart : target;
       const U32 column = static_cast<U32>(position - rowStart);
       if (test(&bitmapinfo)) vMarkCell(column, row);
-      if (!read_cell(f, &distance)) {
+      if (!read_cell(f, &distance, pu32Records)) {
         std::fclose(f);
         log_me("quit all for loop");
         bOpen = false;
         break;
       }
-      ++*pu32Records;
       target = position + (distance == 0 ? 1 : distance);
     }
   }

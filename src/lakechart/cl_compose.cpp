@@ -27,6 +27,8 @@ int iCurrentCellID = -1;
 int nImagePasses = 0;
 int nTilesStretched = 0;
 int nRenderAborts = 0;
+long long nImagePassTime = 0;
+long long nTileStretchTime = 0;
 
 namespace {
 
@@ -214,6 +216,7 @@ int ShoalcraftToQVlinImage2(ClInstanceHandle instance, int width, int height, in
                             int highlightRange, ClAbortCallback abort, void* pData, int* dbError,
                             IHELMOCONTOUR* record, long long* covered) {
   ++nImagePasses;
+  const int passStart = GetClockTicks();
   set_image_bounds(width, height, centerX, centerY, *pScale);
   const bool hasRecord = record != nullptr;
   if (hasRecord != s_bPreviousHadRecord) {
@@ -240,10 +243,12 @@ int ShoalcraftToQVlinImage2(ClInstanceHandle instance, int width, int height, in
       *covered += covered_pixels(tile);
       iCurrentCellID = tile->cellId;
       if (instance != nullptr) {
+        const int stretchStart = GetClockTicks();
         StretchQVBits(instance, tile->scrX, tile->scrY, tile->scrWidth, tile->scrHeight, tile->srcX, tile->srcY,
                       tile->srcWidth, tile->srcHeight, tile->pPixels, tile->TileHeight, tile->TileWidth,
                       tile->colorCount, reinterpret_cast<const unsigned char*>(tile->palette));
         ++nTilesStretched;
+        nTileStretchTime += GetClockTicksSince(stretchStart);
       }
       cl_free(tile);
       if (abort != nullptr && abort(instance, pData) != 0) {
@@ -251,10 +256,12 @@ int ShoalcraftToQVlinImage2(ClInstanceHandle instance, int width, int height, in
         GetSCFImageTerminate();
         ResetReadBufferState();
         ClearImageTileBuffer();
+        nImagePassTime += GetClockTicksSince(passStart);
         return 0;
       }
     }
     GetSCFImageTerminate();
   }
+  nImagePassTime += GetClockTicksSince(passStart);
   return 1;
 }

@@ -20,10 +20,13 @@ extern int g_bRenderingOverlay;
 extern int g_eLayerType;
 extern int InitialImageTileSize;
 extern int iCurrentCellID;       // cell of the tile last painted
-// Image passes, tiles painted and aborted renders, for the debug overlay.
+// Image passes, tiles painted and aborted renders, for the debug overlay,
+// with the milliseconds the passes and the stretches took (0 unless Dbug).
 extern int nImagePasses;
 extern int nTilesStretched;
 extern int nRenderAborts;
+extern long long nImagePassTime;
+extern long long nTileStretchTime;
 
 // Colours (red bits 16–23, blue the low byte).
 inline constexpr int HighlightDepthColor = 0x08F300;

@@ -23,22 +23,22 @@ int FilePos[MAX_OPENED_FILES + 1] = {};
 int FileLength[MAX_OPENED_FILES + 1] = {};
 int CurrentOpenFile = -1;
 
-int numopen = 0;
+long long numopen = 0;
 int nOpenFiles = 0;
 char openFile[128] = {};
 int maxopentime = 0;
-int numseek = 0;
+long long numseek = 0;
 int maxseektime = 0;
-int numreads = 0;
-int totread = 0;
-int totreadtime = 0;
-int actualRead = 0;
-int readloc[READ_CATEGORIES] = {};
-int readtim[READ_CATEGORIES] = {};
-int filecnt[MAX_OPENED_FILES + 1] = {};
-int filetim[MAX_OPENED_FILES + 1] = {};
-int BufferReadBytes = 0;
-int BufferRepeatBytes = 0;
+long long numreads = 0;
+long long totread = 0;
+long long totreadtime = 0;
+long long actualRead = 0;
+long long readloc[READ_CATEGORIES] = {};
+long long readtim[READ_CATEGORIES] = {};
+long long filecnt[MAX_OPENED_FILES + 1] = {};
+long long filetim[MAX_OPENED_FILES + 1] = {};
+long long BufferReadBytes = 0;
+long long BufferRepeatBytes = 0;
 int ord[SLOWEST_FILES] = {};
 
 namespace {
@@ -114,6 +114,10 @@ int clamp_int(long v) {
 
 int GetClockTicks() { return Dbug != 0 ? static_cast<int>(H_TICK_u32ReadFreeRunningTimerInMilliSeconds()) : 0; }
 
+int GetClockTicksSince(int t0) {
+  return static_cast<int>(static_cast<unsigned>(GetClockTicks()) - static_cast<unsigned>(t0));
+}
+
 void SCFTrace(const char*, ...) {}
 void SCFErrorTrace(const char*, ...) {}
 
@@ -135,7 +139,7 @@ FILE* db_fopen(const char* path, const char* mode) {
     ++nOpenFiles;
     std::snprintf(openFile, sizeof openFile, "%s", path);
   }
-  const int elapsed = GetClockTicks() - t0;
+  const int elapsed = GetClockTicksSince(t0);
   if (elapsed > maxopentime) maxopentime = elapsed;
   ++numopen;
   return f;
@@ -192,7 +196,7 @@ int db_fseek(FILE* f, long offset, int whence) {
   if (CurrentOpenFile < 0) {
     const int t0 = GetClockTicks();
     const int result = f != nullptr ? std::fseek(f, offset, whence) : -1;
-    const int elapsed = GetClockTicks() - t0;
+    const int elapsed = GetClockTicksSince(t0);
     if (elapsed > maxseektime) maxseektime = elapsed;
     ++numseek;
     return result;
@@ -218,7 +222,7 @@ int db_fread(void* buf, int category, int len, FILE* f) {
   const int got = BufferedRead(f, slot, len, buf);
   ++numreads;
   if (len > 0) totread += len;
-  const int elapsed = GetClockTicks() - t0;
+  const int elapsed = GetClockTicksSince(t0);
   totreadtime += elapsed;
   if (counted) readtim[category] += elapsed;
   if (valid_slot(slot)) {
@@ -331,7 +335,7 @@ int BufferedRead(FILE* f, int slot, int len, void* buf) {
 
 void SortFileTimes() {
   for (int rank = 0; rank < SLOWEST_FILES; ++rank) {
-    int best = -1;
+    long long best = -1;
     int chosen = NumOpenedFiles;
     for (int slot = 0; slot < NumOpenedFiles; ++slot) {
       bool taken = false;

@@ -37,23 +37,26 @@ extern int FileLength[MAX_OPENED_FILES + 1];
 // Slot of the current buffered file, −1 for none (plain stream reads).
 extern int CurrentOpenFile;
 
-// Statistics of the render (times stay 0 unless Dbug is set).
-extern int numopen;
+// Statistics of the render (times stay 0 unless Dbug is set). The counts,
+// byte counts and time sums are 64-bit: they grow for as long as the card is
+// read without a render to start them again (gigabytes in a day), and the
+// per-file ones for the whole run.
+extern long long numopen;
 extern int nOpenFiles;
 extern char openFile[128];
 extern int maxopentime;
-extern int numseek;
+extern long long numseek;
 extern int maxseektime;
-extern int numreads;
-extern int totread;
-extern int totreadtime;
-extern int actualRead;
-extern int readloc[READ_CATEGORIES];
-extern int readtim[READ_CATEGORIES];
-extern int filecnt[MAX_OPENED_FILES + 1];
-extern int filetim[MAX_OPENED_FILES + 1];
-extern int BufferReadBytes;    // bytes asked of the cache since the hit rate was last taken
-extern int BufferRepeatBytes;  // of them, served from memory
+extern long long numreads;
+extern long long totread;
+extern long long totreadtime;
+extern long long actualRead;
+extern long long readloc[READ_CATEGORIES];
+extern long long readtim[READ_CATEGORIES];
+extern long long filecnt[MAX_OPENED_FILES + 1];
+extern long long filetim[MAX_OPENED_FILES + 1];
+extern long long BufferReadBytes;    // bytes asked of the cache since the hit rate was last taken
+extern long long BufferRepeatBytes;  // of them, served from memory
 extern int ord[SLOWEST_FILES];
 
 // Plain fopen with statistics.
@@ -92,6 +95,8 @@ void SortFileTimes();
 int FileNotInOrd(int slot);
 // Milliseconds of the free-running clock while Dbug is set, else 0.
 int GetClockTicks();
+// Milliseconds from t0 (a GetClockTicks value) to now, across the clock's wrap.
+int GetClockTicksSince(int t0);
 // Trace hooks of the card readers: they do nothing.
 void SCFTrace(const char* format, ...);
 void SCFErrorTrace(const char* format, ...);

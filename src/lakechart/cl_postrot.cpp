@@ -174,21 +174,21 @@ void draw_debug_block(ClRenderContext* ctx, int centerX, int centerY, double sca
     const int slot = ord[i];
     if (slot < 0 || slot > MAX_OPENED_FILES || OpenedFiles[slot][0] == '\0') continue;
     const size_t used = std::strlen(slowest);
-    std::snprintf(slowest + used, sizeof slowest - used, "%s%s %d", used != 0 ? ", " : "", OpenedFiles[slot],
+    std::snprintf(slowest + used, sizeof slowest - used, "%s%s %lld", used != 0 ? ", " : "", OpenedFiles[slot],
                   filetim[slot]);
   }
   char block[1024];
   const int n = std::snprintf(block, sizeof block,
                               "Scale %.2f Level %d\n"
-                              "Image passes %d tiles %d\n"
-                              "Opens %d files %d max %d ms\n"
-                              "Seeks %d max %d ms\n"
-                              "Reads %d bytes %d in %d ms\n"
-                              "Card bytes %d cache hits %d%%\n"
+                              "Image passes %d in %lld ms tiles %d in %lld ms\n"
+                              "Opens %lld files %d max %d ms\n"
+                              "Seeks %lld max %d ms\n"
+                              "Reads %lld bytes %lld in %lld ms\n"
+                              "Card bytes %lld cache hits %d%%\n"
                               "Slowest %s\n"
                               "Aborts %d",
-                              scale, LevUsed, nImagePasses, nTilesStretched, numopen, nOpenFiles, maxopentime, numseek,
-                              maxseektime, numreads, totread, totreadtime, actualRead,
+                              scale, LevUsed, nImagePasses, nImagePassTime, nTilesStretched, nTileStretchTime, numopen,
+                              nOpenFiles, maxopentime, numseek, maxseektime, numreads, totread, totreadtime, actualRead,
                               BufferedRead(nullptr, -2, 0, nullptr), slowest, nRenderAborts);
   QVDisplayTextChar(ctx, block, std::min(n, static_cast<int>(sizeof block) - 1), centerX, centerY, 0, kDebugFontSize,
                     PackedTextColor(ChartTextColor), WHITE);

@@ -421,13 +421,20 @@ void ProcessiHelmoCrossingPoints(IHELMOCONTOUR* r, ImageTile* tile) {
     const CL_POINT& p = r->pCrossPoints[k];
     return pos64_in_tile(tile, p) && pixel_of_pos64(tile, p, x, y) && inside(tile, *x, *y);
   };
+  // The pixel of crossing point k when it lies in this tile, its edges
+  // included: a point on the top or right edge lies one past the last row or
+  // column, and its mark reaches into the tile all the same.
+  auto in_tile = [&](int k, int* x, int* y) {
+    const CL_POINT& p = r->pCrossPoints[k];
+    return pos64_in_tile(tile, p) && pixel_of_pos64(tile, p, x, y);
+  };
   // End marks go into the pixels the chain walks read, so no walk runs over
   // them; with squares on they are put into the copy again at the end.
   auto end_marks = [&](unsigned char* pixels) {
     int x = 0;
     int y = 0;
-    if (n > 0 && here(0, &x, &y)) SetWidePoint(pixels, x, y, slotA, kEndMarkSize, tile);
-    if (n > 1 && here(n - 1, &x, &y)) SetWidePoint(pixels, x, y, slotA, kEndMarkSize, tile);
+    if (n > 0 && in_tile(0, &x, &y)) SetWidePoint(pixels, x, y, slotA, kEndMarkSize, tile);
+    if (n > 1 && in_tile(n - 1, &x, &y)) SetWidePoint(pixels, x, y, slotA, kEndMarkSize, tile);
     if (r->iCommand == IHELMO_CMD_SELECTION && (r->ptHalfLoop.x != 0 || r->ptHalfLoop.y != 0) &&
         pos64_in_tile(tile, r->ptHalfLoop) && pixel_of_pos64(tile, r->ptHalfLoop, &x, &y)) {
       SetWidePoint(pixels, x, y, slotA, kHalfLoopMarkSize, tile);

@@ -197,15 +197,23 @@ void card_log_path(U32 v) {
 // The save location stored before the restart, at start: a card slot with
 // room is taken as its setting would take it, so that recordings go on where
 // they went; nothing is recording yet, no file is moved and no prompt shown.
-// A card not readable yet or full leaves the internal flash: the location's
-// next write (the save-location menu writes it when a card comes) takes it.
+// A full card leaves the internal flash. A card the card task has not taken
+// into use yet cannot be read: the slot is awaited, and its card is taken
+// when it comes (card_came).
 void stored_save_location() {
   MWL_TASK_STATE& s = T_MAPWEAVER_LIVE_state();
+  s.s_s32AwaitedCardSlot = -1;
   const U32 v = fetch_u32("SACS", 2);
   if (v != 0 && v != 1) return;
   VOL_INFO info{};
-  if (T_MMC_bGetVolumeInfoFromDeviceIndex(v, &info) == FALSE) info = VOL_INFO{};
+  const bool readable = T_MMC_bGetVolumeInfoFromDeviceIndex(v, &info) != FALSE;
+  if (!readable) info = VOL_INFO{};
   MWL_LOG("stored save location %d, free space %d KB\n", static_cast<int>(v), static_cast<int>(info.u32FreeKB));
+  if (!readable) {
+    s.s_s32AwaitedCardSlot = static_cast<S32>(v);
+    MWL_LOG("stored save location %d waits for its card\n", static_cast<int>(v));
+    return;
+  }
   if (info.u32FreeKB < kMinCardFreeKB) return;
   card_log_path(v);
   s.s_bPendingDataPathTrigger.store(TRUE);
@@ -216,6 +224,8 @@ void save_location(U32 v) {
   MWL_TASK_STATE& s = T_MAPWEAVER_LIVE_state();
   MWL_LOG("SACS triggered (%d)\n", static_cast<int>(v));
   if (simulator_state(s.s_eCurrentState)) return;
+  // A location chosen now replaces the one awaited since the start.
+  s.s_s32AwaitedCardSlot = -1;
   const U32 old = s.s_u32DeviceNum.load();
   const bool recording = s_bMapWeaverOn.load() != FALSE;
   const auto close_log = [&] {
@@ -250,6 +260,24 @@ void save_location(U32 v) {
   s.s_u32DeviceNum.store(v);
   // The box says the data went to the inserted card: only after a move to one.
   if (old == 2 && (v == 0 || v == 1)) add_message(MWL_SAVE_LOCATION_CHANGE);
+}
+
+// A card came into a slot (or left it). The awaited card of the stored save
+// location is taken: quietly while nothing records, as at start; while a
+// recording runs on the internal flash, as a change of the location (the
+// recording moves to the card with its box).
+void card_came(U32 u32Slot, BOOLEAN bPresent) {
+  MWL_TASK_STATE& s = T_MAPWEAVER_LIVE_state();
+  if (bPresent == FALSE || s.s_s32AwaitedCardSlot != static_cast<S32>(u32Slot)) return;
+  if (simulator_state(s.s_eCurrentState) || fetch_u32("SACS", 2) != u32Slot) {
+    s.s_s32AwaitedCardSlot = -1;
+    return;
+  }
+  if (s_bMapWeaverOn.load() != FALSE || s.s_bMapWeaverOnIce.load() != FALSE) {
+    save_location(u32Slot);
+  } else {
+    stored_save_location();
+  }
 }
 
 void system_state(U32 u32State) {
@@ -310,6 +338,8 @@ void handle_new_data(FOURCHARID id, DB_DATA_TYPE value) {
     recording_switch(flag);
   } else if (id == FOURCC("SACS")) {
     save_location(value.u32Val);
+  } else if (id == FOURCC("CSD0") || id == FOURCC("CSD1")) {
+    card_came(id == FOURCC("CSD0") ? 0 : 1, flag);
   } else if (id == FOURCC("CCST")) {
     system_state(value.u32Val);
   }
@@ -590,6 +620,7 @@ void T_MAPWEAVER_LIVE_vResetForTests() {
   s.s_fCurrentDpt = 0.0F;
   s.s_bPendingDataPathTrigger.store(FALSE);
   s.s_bPendingSimulationTrigger.store(FALSE);
+  s.s_s32AwaitedCardSlot = -1;
   s_bMapWeaverOn.store(FALSE);
   s_s32HasLiveDataCnt.store(0);
   s_bPendingMappingTrigger.store(FALSE);
@@ -626,6 +657,10 @@ void T_MAPWEAVER_LIVE_vStart() {
 
   subscribe("CMWL", FALSE);
   subscribe("SACS", TRUE);
+  // The cards before the stored location is looked at: a card the card task
+  // takes into use from now on is noticed.
+  subscribe("CSD0", FALSE);
+  subscribe("CSD1", FALSE);
   stored_save_location();
   subscribe("SACM", FALSE);
   // An unreadable display setting means the generated map.

@@ -65,6 +65,10 @@ struct MWL_TASK_STATE {
   float s_fCurrentDpt = 0.0F;
   std::atomic<BOOLEAN> s_bPendingDataPathTrigger{FALSE};
   std::atomic<BOOLEAN> s_bPendingSimulationTrigger{FALSE};
+  // The card slot of the stored save location whose card could not be read
+  // at start (the card task had not taken it into use yet): taken when its
+  // card comes; -1 for none.
+  S32 s_s32AwaitedCardSlot = -1;
 };
 
 // The task's state. Tests only read it, or reset it before a start.

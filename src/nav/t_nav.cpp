@@ -340,6 +340,21 @@ void T_NAV_vHandleRunSystem() {
   L_TIMER_Start(s_pUpdateHideStatusTimer, kHideStatusFirst, kHideStatusEvery, SEMA_TIMER_WAYPOINT_TIMER);
   // 7.
   U_MENU_bRegisterMainActionMenu(&Format_Nav, &UI_Setup, MENU_WIPE_NAV_ALL, T_NAV_vWipeNav, FALSE, M_ADVANCED);
+  // A card the card task took into use before this task subscribed to the
+  // card slots told nobody (the items notify on a change only): a
+  // fishing-data card in at power-on would never be looked at, nor a
+  // live-map card offered as a save location. It is taken as that change
+  // now, with the menus in place.
+  for (const FOURCHARID slot : {FOURCC("CSD0"), FOURCC("CSD1")}) {
+    BOOLEAN present = FALSE;
+    if (H_DATABASE_bFetchBoolean(slot, &present, nullptr, nullptr) == FALSE || present == FALSE) continue;
+    MESSAGE_NEW_DATA notice{};
+    notice.FourCharId = slot;
+    notice.dbValue.u32Val = TRUE;
+    notice.bValid = TRUE;
+    hooks.handleNewData(&notice);
+    break;  // the handler looks at both slots
+  }
 }
 
 void T_NAV_vHandleMessage(MSGHEADER* pMsg) {

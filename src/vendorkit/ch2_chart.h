@@ -179,8 +179,11 @@ ERRORCODE ch2_ClearMapZoom(MAPCONTEXT2* pMap);
 ERRORCODE ch2_ClearMapView(MAPCONTEXT2* pMap);
 ERRORCODE ch2_ClearChartView(MAPCONTEXT2* pMap);
 ERRORCODE ch2_SetMapHeader(MAPCONTEXT2* pMap, const MAPHEADER2* pHeader);
-// Zoom shift s (one view pixel is 2^s native pixels, s from -16 to 30) for a
-// video of iWidth x iHeight view pixels: sets sMapZoom, slGCSizeX/Y and fEle.
+// Zoom shift s (one view pixel is 2^s native pixels, s from CH2_MIN_ZOOM to
+// CH2_MAX_ZOOM) for a video of iWidth x iHeight view pixels: sets sMapZoom,
+// slGCSizeX/Y and fEle.
+inline constexpr SINT CH2_MIN_ZOOM = -16;
+inline constexpr SINT CH2_MAX_ZOOM = 30;
 ERRORCODE ch2_CalcMapZoom(MAPCONTEXT2* pMap, SINT iZoom, SINT iWidth, SINT iHeight);
 // The chart view from the map view and zoom: the native rectangle drawn and
 // the scaling relative to the map's best scale.

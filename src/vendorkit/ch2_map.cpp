@@ -71,7 +71,9 @@ ERRORCODE ch2_SetMapHeader(MAPCONTEXT2* pMap, const MAPHEADER2* pHeader) {
 }
 
 ERRORCODE ch2_CalcMapZoom(MAPCONTEXT2* pMap, SINT iZoom, SINT iWidth, SINT iHeight) {
-  if (pMap == nullptr || iWidth <= 0 || iHeight <= 0 || iZoom < -16 || iZoom > 30) return VENDOR_ERR_ARGUMENT;
+  if (pMap == nullptr || iWidth <= 0 || iHeight <= 0 || iZoom < CH2_MIN_ZOOM || iZoom > CH2_MAX_ZOOM) {
+    return VENDOR_ERR_ARGUMENT;
+  }
   if (pMap->bHeaderSet == FALSE) return VENDOR_ERR_NO_MAP;
   const auto size = [iZoom](S64 v) { return iZoom >= 0 ? v << iZoom : std::max<S64>(1, v >> -iZoom); };
   const S64 gx = size(iWidth), gy = size(iHeight);

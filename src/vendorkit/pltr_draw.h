@@ -12,7 +12,9 @@
 // Layer codes of ours whose drawing presentation switches control.
 inline constexpr SINT PL_LAYER_CREEK_BEDS = 157;       // lines
 inline constexpr SINT PL_LAYER_NATURE_OF_SEABED = 154; // areas
-inline constexpr SINT PLT_GROUPS = 32;
+// One switch per group number of a group list: a byte, 0xFF ending the list
+// (the Outdoor POI group is 32).
+inline constexpr SINT PLT_GROUPS = 255;
 
 enum PL_TOGGLE : SINT { PL_TOGGLE_OFF = 0, PL_TOGGLE_ON = 1, PL_TOGGLE_US = 2 };
 enum PL_DEPTHUNIT : SINT { PL_METERS = 1, PL_FEET = 2, PL_FATHOMS = 3 };

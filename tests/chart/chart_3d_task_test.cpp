@@ -23,6 +23,7 @@
 #include "runtime/l_task.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
+#include "support/log_capture.h"
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
 #include "ui/t_view.h"
@@ -617,6 +618,38 @@ TEST_F(Chart3DTask, TaskPublishesItsMailboxAndIdlesWithoutDatasets) {
   test_support::settle();
   EXPECT_EQ(T_CHART_3D_u32Frames(), 0u);
   EXPECT_EQ(T_CHART_3D_b3DDataAvailable(), FALSE);
+}
+
+// A card change the chart task loads nothing for: the dataset scan waits for
+// the chart task's loading ten seconds at most (on the virtual clock, which
+// runs on while every task waits), then reads the cards as they are and the
+// task serves its mailbox again.
+TEST_F(Chart3DTask, ACardChangeWithoutAChartLoadingWaitsTenSecondsAtMost) {
+  write_grid_dataset();
+  put_bool("CSD1", FALSE);  // before the task subscribes: the card comes below
+  start_loop();
+  ASSERT_EQ(T_CHART_3D_u32NumDatasets(), 1u);
+  const std::filesystem::path card1 = root_.host("/mnt/mmc1/VENDOR/CHARTS");
+  std::filesystem::create_directories(card1);
+  dam_files::write(card1 / "B.DDS", dam_files::dataset_bytes("B", kOriginX, kOriginY, 0, 0, 10, 10, {{0, 0, 10, 10}}));
+  test_support::LogCapture log;
+  put_bool("CSD1", TRUE);
+  // The task waits with a deadline ten seconds on (its mailbox's idle wait
+  // is of one second).
+  const pthread_t thread = TASK_psBlock(CHART3DTASK)->ThreadID.load();
+  const U64 limit = U64{T_CHART_3D_SETUP_TICKS} * 1000000u;
+  ASSERT_TRUE(test_support::eventually(
+      [&] {
+        U64 deadline = 0;
+        return svc_clock::next_wait_deadline_of(thread, &deadline) && deadline - svc_clock::mono_ns() == limit;
+      },
+      60000))
+      << "the wait has its limit";
+  EXPECT_EQ(T_CHART_3D_u32NumDatasets(), 1u);
+  svc_clock::advance_ns(limit);
+  ASSERT_TRUE(test_support::eventually([] { return T_CHART_3D_u32NumDatasets() == 2 && waiting(); }, 60000))
+      << "the scan ended without the chart task";
+  EXPECT_TRUE(log.contains("the charts were not loaded within 10000 ms; the cards are read as they are"));
 }
 
 TEST_F(Chart3DTask, TaskAddsATileEachRefinementUntilTheViewIsComplete) {

@@ -217,6 +217,45 @@ TEST_F(View3d, ClipFactorsFollowOnlyTheWidthAndEyeOffset) {
   EXPECT_EQ(T_CHART_3D_s32ViewStackDepth(), 1) << "the copy used for them is popped";
 }
 
+// The two bird's-eye views of a split can be as wide, with the same eye
+// offset, and still see another trapezoid: the instrument view is 449 rows
+// high and has its horizon on row 125. A change of view or of the height
+// computes the factors again, as a fresh computation for that view gives them.
+TEST_F(View3d, ClipFactorsFollowTheViewsHeightAndHorizonRowToo) {
+  struct Factors {
+    S32 bottom, leftBottom, rightBottom, leftHorizon, rightHorizon;
+    bool operator==(const Factors&) const = default;
+  };
+  const auto factors = [](const NAV_VIEW_INFO* v) {
+    return Factors{v->nClipBottom, v->nClipLeftBottom, v->nClipRightBottom, v->nClipLeftHorizon, v->nClipRightHorizon};
+  };
+  const struct {
+    S32 view;
+    S32 height;
+  } steps[] = {{CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, 480},
+               {CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, 480},
+               {CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, 449},
+               {CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, 449}};
+  std::vector<Factors> fresh;
+  for (const auto& s : steps) {
+    T_CHART_3D_vInitViewStack();
+    set_view_item(s.view);
+    NAV_VIEW_INFO* v = view(1000000, 2000000, 990000, 1990000, 0.0f, 560, s.height);
+    T_CHART_3D_vUpdate3DView(v);
+    fresh.push_back(factors(v));
+  }
+  EXPECT_NE(fresh[0].leftHorizon, fresh[1].leftHorizon) << "another horizon row";
+  EXPECT_NE(fresh[1], fresh[2]) << "another height";
+  // The same views one after the other on the task's one view description.
+  T_CHART_3D_vInitViewStack();
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    set_view_item(steps[i].view);
+    NAV_VIEW_INFO* v = view(1000000, 2000000, 990000, 1990000, 0.0f, 560, steps[i].height);
+    T_CHART_3D_vUpdate3DView(v);
+    EXPECT_EQ(factors(v), fresh[i]) << "step " << i;
+  }
+}
+
 // The vertex offset moves only when the camera has gone more than 1024 m;
 // the picture's transform is the same with or without the update flag, and
 // the reference transform is the camera's less the offset.

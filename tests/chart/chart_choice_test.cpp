@@ -284,6 +284,46 @@ TEST_F(ChartChoice, NoChartsGiveNoView) {
   EXPECT_EQ(covered, 7);
 }
 
+// A map's best scale comes from its card's fMinField: a tiny or a huge one,
+// valid as it is, puts the map so far from every view step that the kit
+// cannot zoom to it. Such a map is no candidate; the zoom shift (view step
+// + 2 steps of overzoom - L) is taken at the kit's bounds -16 and 30 and one
+// past each.
+TEST_F(ChartChoice, AMapTheKitCannotZoomToIsNoCandidate) {
+  const struct {
+    const char* what;
+    std::vector<S32> scales;  // best scales of the maps, one chart each
+    ERRORCODE result;         // CHART_NO_VIEW, VENDOR_OK, or another code
+    int chosen;               // index of the chosen map
+    S32 scaling;              // its zoom shift
+  } cases[] = {
+      {"a tiny fMinField: shift 112", {-96}, 0x10008108u, -1, 0},
+      {"a huge fMinField: shift -115", {131}, 0x10008108u, -1, 0},
+      {"beside a map of the view's step", {-96, 14, 131}, VENDOR_OK, 1, 2},
+      {"shift 30: the kit's coarsest, taken", {-14}, VENDOR_ERR_OVERFLOW, -1, 0},
+      {"shift 31: none", {-15}, 0x10008108u, -1, 0},
+      {"shift -16: the kit's finest, taken", {32}, VENDOR_OK, 0, -16},
+      {"shift -17: none", {33}, 0x10008108u, -1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    drop_charts();
+    std::vector<choice_test::LOADED*> loaded;
+    for (size_t i = 0; i < c.scales.size(); ++i) {
+      const auto bytes = chart_of({vc2::map_at(0, 0, 100000, 100000, 14)});
+      loaded.push_back(&add_chart("T" + std::to_string(i) + ".VC2", bytes, {c.scales[i]}, false));
+    }
+    MAPCONTEXT2 m{};
+    POINT centre{50000, 50000}, rel{};
+    const ERRORCODE e = T_CHART_eChooseView(CHART_FILETYPE_VC2, 14, &centre, &m, &rel, 200, nullptr, nullptr, FALSE);
+    EXPECT_EQ(e, c.result);
+    if (c.chosen >= 0 && e == VENDOR_OK) {
+      EXPECT_EQ(m.sMapHeader.iChartId, static_cast<SINT>(loaded[static_cast<size_t>(c.chosen)]->id));
+      EXPECT_EQ(m.sMapZoom.iScaling, c.scaling);
+    }
+  }
+}
+
 TEST_F(ChartChoice, TableOfCases) {
   const MAP fine{.size = 100000, .L = 12}, mid{.L = 14}, coarse{.L = 16};
   const POINT middle{50000, 50000};

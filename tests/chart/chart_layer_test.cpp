@@ -131,6 +131,17 @@ TEST_F(ChartLayerTest, CustomWithEveryGroupOnGivesThirtyGroupsAndOneHundredThirt
   EXPECT_EQ(T_CHART_LAYERS_pu8GetLayerListPointer()[0][131], 0);
   EXPECT_EQ(T_CHART_LAYERS_pu8GetGroupListPointer()[1], nullptr);
   EXPECT_EQ(T_CHART_LAYERS_pu8GetLayerListPointer()[1], nullptr);
+  // The kit switches every one of the groups on, the Outdoor POI group 32
+  // among them, and no other.
+  PLTK_WINDOWINFO window{};
+  MAPCONTEXT2 map{};
+  ASSERT_EQ(plt_SetLayerOnOff(&window, &map, 3, T_CHART_LAYERS_pu8GetGroupListPointer(),
+                              T_CHART_LAYERS_pu8GetLayerListPointer()),
+            VENDOR_OK);
+  for (int g = 0; g < PLT_GROUPS; ++g) {
+    const bool listed = std::find(groups.begin(), groups.end(), static_cast<U8>(g)) != groups.end();
+    EXPECT_EQ(window.pltGroupOn[g], listed ? 1 : 0) << g;
+  }
 }
 
 TEST_F(ChartLayerTest, EachTokenBuildsItsSelection) {

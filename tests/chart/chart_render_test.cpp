@@ -56,6 +56,10 @@ std::atomic<AT_LINES> s_atLines{AT_LINES::Nothing};
 // The map context the kit walks (the render's image's, or the test's own).
 std::atomic<const MAPCONTEXT2*> s_pWalked{nullptr};
 std::atomic<bool> s_fired{false};
+// The image the view thread draws the fishing-spot overlay into while its
+// render runs (the image's sequence number becomes the search's), if any.
+std::atomic<CHART_IMAGE*> s_pOverlaid{nullptr};
+constexpr S32 kSearchSequence = 7;
 
 void reading(UCHAR* buffer, SINT n, CHARTCONTEXT2* ctx) {
   ::ch2_ReadBlock(buffer, n, ctx);
@@ -63,7 +67,13 @@ void reading(UCHAR* buffer, SINT n, CHARTCONTEXT2* ctx) {
   if (walked == nullptr || s_fired.load() || walked->sLayer.usLayerCode != kLineCode) return;
   switch (s_atLines.load()) {
     case AT_LINES::AbortMail:
-      // What the chart task's mail handler does for a change that needs new pictures.
+      // The view placed the image being rendered and drew the finished
+      // search's cells into it (they are painted over from here on)...
+      if (CHART_IMAGE* overlaid = s_pOverlaid.load()) {
+        const MutexGuard guard(RES_CHART_IMAGES);
+        overlaid->s32CfsSequenceNo = kSearchSequence;
+      }
+      // ... and what the chart task's mail handler does for a change that needs new pictures.
       s_fired = true;
       t_chart::s_bAbortDetailedRender = TRUE;
       L_SEMA_Signal(SEMA_MBOX_CHART);
@@ -147,6 +157,7 @@ class Render : public choice_test::ChoiceTest {
     t_chart::s_pBaseCacheID = nullptr;
     t_chart::s_pOverlayCacheID = nullptr;
     s_pWalked = nullptr;
+    s_pOverlaid = nullptr;
     s_atLines = AT_LINES::Nothing;
     t_chart::s_bAbortDetailedRender = FALSE;
     t_chart::s_bChartsAvailable = FALSE;
@@ -514,6 +525,34 @@ TEST_F(Render, AStoppedRenderIsRenderedAgainAtTheNextTick) {
   ASSERT_EQ(background(kStep), TRUE);
   EXPECT_EQ(rendered_images(), std::vector<S32>{0});
   EXPECT_EQ(newest(), again);
+}
+
+// The fishing-spot overlay drawn into an image while its render runs is
+// painted over by the rest of the render. A stopped render (the search's
+// own result notice stops the render running when it comes) must not leave
+// the image counting the overlay as drawn: its sequence number starts again,
+// so the next placement draws the cells again.
+TEST_F(Render, AStoppedRenderDropsTheOverlayDrawnIntoItsImage) {
+  load_chart();
+  set_up_popup(0.0f);
+  s_atLines = AT_LINES::AbortMail;
+  CHART_IMAGE* taken = nullptr;
+  {
+    const MutexGuard guard(RES_CHART_IMAGES);
+    taken = s_pUnused;
+  }
+  ASSERT_NE(taken, nullptr);
+  taken->MapContext.sLayer = LAYERCONTEXT2{};
+  s_pWalked = &taken->MapContext;
+  s_pOverlaid = taken;
+  ASSERT_EQ(background(kStep), TRUE);
+  ASSERT_TRUE(s_fired.load());
+  ASSERT_EQ(newest(), taken);
+  EXPECT_LT(taken->s32RenderingPercentage, 100) << "stopped";
+  const auto* pixels = reinterpret_cast<const COLOR*>(taken->pBitmap->pBuffer);
+  EXPECT_GT(std::count(pixels, pixels + CHART_IMAGE_WIDTH * CHART_IMAGE_HEIGHT, kArea), 0)
+      << "the render painted the image after the overlay";
+  EXPECT_EQ(taken->s32CfsSequenceNo, 0) << "the overlay counts as not drawn";
 }
 
 // ---- The overlay blend of two cached images ----

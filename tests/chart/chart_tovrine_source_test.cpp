@@ -246,6 +246,18 @@ TEST_F(TovrineSource, DefaultsOfUnreadableItems) {
   EXPECT_EQ(s.bDetailedTideStations, FALSE);
 }
 
+// The blue palette's stored count is held to the menu's 4 to 20 on the way
+// to the engine: each bound, one either side, and a damaged store's count.
+TEST_F(TovrineSource, BluePaletteCountIsHeldToTheMenusRange) {
+  const struct {
+    U32 stored, used;
+  } cases[] = {{0, 4}, {3, 4}, {4, 4}, {5, 5}, {19, 19}, {20, 20}, {21, 20}, {2000000, 20}, {0xFFFFFFFFu, 20}};
+  for (const auto& c : cases) {
+    set_u32("SDZ0", c.stored);
+    EXPECT_EQ(read().u32DepthShadingColorBlue, c.used) << c.stored;
+  }
+}
+
 // The style digit picks the style items; the highlight and shallow-water
 // items are the same for every style.
 TEST_F(TovrineSource, ChartStyleOfThePane) {

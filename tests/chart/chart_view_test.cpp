@@ -436,6 +436,44 @@ TEST_F(ChartView, ASmallMoveOrTurnKeepsTheSavedPictureAndItsGeometry) {
   }
 }
 
+// With the vessel offset on, the offset is worked out at the view step's
+// pixels per metre; an image placed with those pixels per metre is placed
+// once, one of other pixels per metre (old eyes, another source) makes the
+// offset be worked out again for it and the image placed a second time.
+TEST_F(ChartView, TheVesselOffsetPlacesAnImageOfTheStepsOwnScaleOnce) {
+  const struct {
+    const char* what;
+    S32 pixelsPerMMM, metres;
+    int placements;
+  } cases[] = {
+      {"the step's own pixels per metre", 1 << 12, 256, 1},
+      {"twice as many pixels per metre", 1 << 13, 128, 2},
+  };
+  H_DATABASE_bUpdateValueS32(FOURCC("SNCS"), 20, P_NORMAL);
+  H_DATABASE_bUpdateValueU32(FOURCC("SVOS"), 1, P_NORMAL);
+  H_DATABASE_bUpdateValueFloat(FOURCC("SNOS"), 0.0f, P_NORMAL);
+  H_DATABASE_bUpdateValueFloat(FOURCC("ISOG"), 5.0f, P_NORMAL);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_states();
+    T_CHART_vResetChartView();
+    cache({{.scale = 20, .pixelsPerMMM = c.pixelsPerMMM, .metres = c.metres}});
+    gps(kBoat, 0.0f);
+    const int placed = g_placements.load();
+    draw();
+    EXPECT_EQ(g_placements.load() - placed, c.placements);
+    // The centre is the boat moved by the offset in metres of the image.
+    float fy = 0.0f;
+    ASSERT_TRUE(H_DATABASE_bFetchFloat(FOURCC("OSYS"), &fy, nullptr, nullptr));
+    EXPECT_NE(fy, 0.0f) << "the offset is on";
+    const NAV_VIEW_INFO& v = T_CHART_rLastPaneView(CHART_TYPE_MAIN);
+    EXPECT_EQ(v.nPixelsPerMMM, c.pixelsPerMMM);
+    const float pixels = fy * static_cast<float>(c.pixelsPerMMM) / static_cast<float>(1 << 20);
+    EXPECT_NEAR(static_cast<double>(pixels), 480.0 / 3.0, 1.0) << "a third of the pane's height";
+    EXPECT_EQ(v.ptCenterMM.y, static_cast<S32>(static_cast<float>(kBoat.y) + fy));
+  }
+}
+
 // ---- The pane's picture states ----
 
 enum PRIME { PRIME_IMAGE, PRIME_FAST_MAP };

@@ -152,15 +152,19 @@ TEST_F(CfsSearch, OddCellFilesPlaceCellsAsTheOracleDoes) {
     std::vector<Cell> cells;
     std::vector<unsigned char> tail;  // appended to the cell file
     bool quits;                       // the file ends before the last row
+    // Records read, skip records too; -1: every whole record of the file. A
+    // walk that leaves the grid has read the record that lies past it and no
+    // more.
+    int records;
   } cases[] = {
-      {"gaps of 0xFFFE and 0xFFFF and more", 500, 500, {{0, {}}, {0xFFFE, {}}, {0xFFFE + 0xFFFF, {}}, {0xFFFE + 0xFFFF + 70000, {}}, {249999, {}}}, {}, true},
-      {"first delta 0, later deltas 0 and 1", 6, 7, {{0, {}}, {0, {}}, {1, {}}, {2, {}}, {2, {}}, {40, {}}, {41, {}}}, {}, false},
-      {"first cell further on, later at the last position", 6, 7, {{5, {}}, {41, {}}}, {}, true},
-      {"the record after a skip record", 6, 7, {{3, {}}, {9, {}, true, 500}, {12, {}, true, 1}, {30, {}}}, {}, true},
-      {"16n + 7 bytes", 6, 7, {{1, {}}, {8, {}}, {20, {}}}, std::vector<unsigned char>(7, 0x01), true},
-      {"a trailing skip record", 6, 7, {{1, {}}, {8, {}}, {20, {}}}, {0xFF, 0xFF, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true},
-      {"a file ending before the last row", 6, 7, {{1, {}}, {8, {}}, {20, {}}}, {}, true},
-      {"cells past the end of the grid", 3, 4, {{2, {}}, {11, {}}, {12, {}}, {30, {}}}, {}, false},
+      {"gaps of 0xFFFE and 0xFFFF and more", 500, 500, {{0, {}}, {0xFFFE, {}}, {0xFFFE + 0xFFFF, {}}, {0xFFFE + 0xFFFF + 70000, {}}, {249999, {}}}, {}, true, -1},
+      {"first delta 0, later deltas 0 and 1", 6, 7, {{0, {}}, {0, {}}, {1, {}}, {2, {}}, {2, {}}, {40, {}}, {41, {}}}, {}, false, 6},
+      {"first cell further on, later at the last position", 6, 7, {{5, {}}, {41, {}}}, {}, true, -1},
+      {"the record after a skip record", 6, 7, {{3, {}}, {9, {}, true, 500}, {12, {}, true, 1}, {30, {}}}, {}, true, 6},
+      {"16n + 7 bytes", 6, 7, {{1, {}}, {8, {}}, {20, {}}}, std::vector<unsigned char>(7, 0x01), true, 3},
+      {"a trailing skip record", 6, 7, {{1, {}}, {8, {}}, {20, {}}}, {0xFF, 0xFF, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true, 4},
+      {"a file ending before the last row", 6, 7, {{1, {}}, {8, {}}, {20, {}}}, {}, true, 3},
+      {"cells past the end of the grid", 3, 4, {{2, {}}, {11, {}}, {12, {}}, {30, {}}}, {}, false, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -175,6 +179,11 @@ TEST_F(CfsSearch, OddCellFilesPlaceCellsAsTheOracleDoes) {
     EXPECT_EQ(e.s32GetMatchingCount(), static_cast<S32>(want.size()));
     EXPECT_EQ(log.contains("quit all for loop"), c.quits);
     EXPECT_TRUE(log.contains("search finished, used time"));
+    // The count of the log line is of records read, skip records too.
+    const long long records =
+        c.records >= 0 ? c.records : static_cast<long long>(std::filesystem::file_size(cellFile()) / 16);
+    EXPECT_TRUE(log.contains("png count: " + std::to_string(records) + ", match count " + std::to_string(want.size())))
+        << "records " << records;
     EXPECT_EQ(e.m_SearchPercentage.load(), 100);
     EXPECT_TRUE(e.m_bLakeSearchFinished.load());
   }

@@ -11,6 +11,8 @@
 
 #include "lakecard_env.h"
 #include "lakecard_tiles_env.h"
+#include "runtime/svc_clock.h"
+#include "support/svc_fixture.h"
 #include "support/temp_root.h"
 
 namespace {
@@ -149,6 +151,44 @@ TEST_F(Composition, AnAbortAfterTheThirdTileInvalidatesTheBuffers) {
   AbortCount never{0, 1000000, nullptr};
   EXPECT_EQ(compose(kE0, kN0, 4.0, 0, abort_after, &never), 1);
   EXPECT_GT(never.calls, 30) << "asked after every tile";
+}
+
+// With Dbug on, the passes and the stretches keep their milliseconds: the
+// clock moves 7 ms at every ask of the abort callback (inside the pass,
+// outside any stretch).
+struct ClockedAsk {
+  int calls = 0;
+  int after = 1000000;
+};
+CL_BOOL ask_on_the_clock(ClInstanceHandle, void* data) {
+  auto* a = static_cast<ClockedAsk*>(data);
+  svc_clock::advance_ms(7);
+  return ++a->calls >= a->after ? TRUE : FALSE;
+}
+
+TEST_F(Composition, PassesAndStretchesKeepTheirTimes) {
+  svc_clock::use_virtual();
+  Dbug = 1;
+  for (const int after : {1000000, 3}) {
+    SCOPED_TRACE(after);
+    ClockedAsk ask{0, after};
+    const long long pass = nImagePassTime;
+    const long long stretch = nTileStretchTime;
+    const int passes = nImagePasses;
+    const int tiles = nTilesStretched;
+    EXPECT_EQ(compose(kE0, kN0, 4.0, 0, ask_on_the_clock, &ask), after == 3 ? 0 : 1);
+    EXPECT_GT(ask.calls, 0);
+    EXPECT_GT(nImagePasses, passes);
+    EXPECT_EQ(nTilesStretched - tiles, ask.calls) << "one ask after every tile";
+    EXPECT_EQ(nImagePassTime - pass, 7LL * ask.calls);
+    EXPECT_EQ(nTileStretchTime - stretch, 0) << "the clock stood still in every stretch";
+  }
+  Dbug = 0;
+  const long long pass = nImagePassTime;
+  ClockedAsk ask;
+  EXPECT_EQ(compose(kE0, kN0, 4.0, 0, ask_on_the_clock, &ask), 1);
+  EXPECT_EQ(nImagePassTime, pass) << "no times without Dbug";
+  test_support::end_virtual_clock();
 }
 
 TEST_F(Composition, WithoutAnInstanceTilesAreReadButNothingPainted) {

@@ -625,9 +625,14 @@ TEST_F(ContourWalk, ThePickIsDrawnInColourAAlongDirectionOneAndBAlongDirectionTw
     for (int x = 3; x <= 13; ++x) EXPECT_EQ(px_of(middle, x, y), kSlotA) << x << "," << y;
   }
   EXPECT_EQ(px_of(middle, 8, 2), kWater);
-  EXPECT_EQ(px_of(middle, 14, 8), kSlotB);
-  EXPECT_EQ(px_of(middle, 15, 8), kSlotB);
-  // Cell 2 holds the last crossing point: its end mark in cell 2's slot A;
+  // The last crossing point lies on the border of cells 1 and 2, the right
+  // edge of this tile: its end mark reaches in, over the B line's last
+  // pixels, columns 11 to 15 of rows 3 to 13.
+  for (int y = 3; y <= 13; ++y) {
+    for (int x = 11; x <= 15; ++x) EXPECT_EQ(px_of(middle, x, y), kSlotA) << x << "," << y;
+  }
+  EXPECT_EQ(px_of(middle, 14, 14), kWater);
+  // Cell 2 holds the last crossing point too: its end mark in cell 2's slot A;
   // the walk from the last point is not drawn.
   EXPECT_EQ(px_of(east, 0, 8), 31);
   EXPECT_EQ(px_of(east, 5, 13), 31);
@@ -721,6 +726,54 @@ TEST_F(ContourWalk, EndMarksStayWithSquaresOn) {
     EXPECT_EQ(h.at(x, 8), kSlotA) << x;
     EXPECT_EQ(h.at(x, 10), kSlotA) << x;
     EXPECT_EQ(h.at(x, 11), kWater) << x;
+  }
+}
+
+// An end point lies in the tile when it lies within the tile's bounds, its
+// edges included; one on the top or right edge maps to the pixel one past the
+// last row or column, and its square reaches into the tile from there.
+TEST_F(ContourWalk, AnEndPointOnTheTopOrRightEdgeGetsItsMark) {
+  const struct {
+    const char* what;
+    CL_POINT point;  // 1/64 m; the tile spans x 1000..1064 m, y 2000..2016 m
+    bool marked;
+    int cx, cy;  // the mark's centre pixel
+  } cases[] = {
+      {"right edge", CL_POINT{1064 * 64, 2008 * 64}, true, 64, 8},
+      {"top edge", CL_POINT{1030 * 64, 2016 * 64}, true, 30, 16},
+      {"top right corner", CL_POINT{1064 * 64, 2016 * 64}, true, 64, 16},
+      {"left edge", CL_POINT{1000 * 64, 2008 * 64}, true, 0, 8},
+      {"bottom edge", CL_POINT{1030 * 64, 2000 * 64}, true, 30, 0},
+      {"just past the right edge", CL_POINT{1064 * 64 + 1, 2008 * 64}, false, 64, 8},
+      {"just past the top edge", CL_POINT{1030 * 64, 2016 * 64 + 1}, false, 30, 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HandTile h(64, 16);
+    // The far end point has its own mark about (10, 8) and no line to walk.
+    std::vector<CL_POINT> cross = {c.point, CL_POINT{1010 * 64, 2008 * 64}};
+    IHELMOCONTOUR r{};
+    r.iCommand = IHELMO_CMD_HIGHLIGHT;
+    r.bHighlightOn = 1;
+    r.rgbContour[0] = 200;
+    r.rgbContour[1] = 40;
+    r.rgbContour[2] = 40;
+    r.iMaxCrossPoints = 2;
+    r.pCrossPoints = cross.data();
+    r.nCrossPoints = 2;
+    ProcessiHelmoCrossingPoints(&r, &h.t);
+    int inMark = 0;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        const bool square = std::abs(x - c.cx) <= 5 && std::abs(y - c.cy) <= 5;
+        const bool far = std::abs(x - 10) <= 5 && std::abs(y - 8) <= 5;
+        if (square && !far) {
+          ++inMark;
+          EXPECT_EQ(h.at(x, y), c.marked ? kSlotA : kWater) << x << "," << y;
+        }
+      }
+    }
+    EXPECT_GT(inMark, 0);
   }
 }
 

@@ -3,6 +3,8 @@
 // with the cache off, and the slowest-file ranking.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -13,6 +15,8 @@
 #include "lakechart/cl_heap.h"
 #include "lakechart_env.h"
 #include "runtime/h_tick.h"
+#include "runtime/svc_clock.h"
+#include "support/svc_fixture.h"
 #include "support/temp_root.h"
 
 namespace {
@@ -359,7 +363,8 @@ TEST(ClFileCache, BuffersOfAReleasedHeapAreNeverGivenBack) {
 
 TEST(ClFileStats, SlowestFilesRankedWithTheFirstWinningATie) {
   const int savedCount = NumOpenedFiles;
-  int savedTimes[MAX_OPENED_FILES + 1];
+  long long savedTimes[MAX_OPENED_FILES + 1];
+  static_assert(sizeof savedTimes == sizeof filetim);
   std::memcpy(savedTimes, filetim, sizeof filetim);
   const struct {
     std::vector<int> times;
@@ -379,6 +384,87 @@ TEST(ClFileStats, SlowestFilesRankedWithTheFirstWinningATie) {
   EXPECT_EQ(1, FileNotInOrd(12));
   NumOpenedFiles = savedCount;
   std::memcpy(filetim, savedTimes, sizeof filetim);
+}
+
+// A card file whose every read takes 25 ms of the virtual clock.
+struct SLOW_CARD {
+  std::vector<char> bytes;
+  long pos = 0;
+};
+ssize_t slow_read(void* cookie, char* out, size_t n) {
+  auto* c = static_cast<SLOW_CARD*>(cookie);
+  svc_clock::advance_ms(25);
+  const size_t left = static_cast<size_t>(static_cast<long>(c->bytes.size()) - c->pos);
+  const size_t k = n < left ? n : left;
+  std::memcpy(out, c->bytes.data() + c->pos, k);
+  c->pos += static_cast<long>(k);
+  return static_cast<ssize_t>(k);
+}
+int slow_seek(void* cookie, off64_t* offset, int whence) {
+  auto* c = static_cast<SLOW_CARD*>(cookie);
+  const long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? c->pos : static_cast<long>(c->bytes.size());
+  c->pos = base + static_cast<long>(*offset);
+  *offset = c->pos;
+  return 0;
+}
+
+// The read statistics go on past 2 GiB: a unit reads its lake card for days
+// without a render to start them again, and the per-file ones never start
+// again. Each counter starts just below the 32-bit limit and one buffered
+// read of 1000 bytes taking 25 ms (Dbug on) carries it past.
+TEST_F(CardFiles, ReadStatisticsCountPastTwoGibibytes) {
+  svc_clock::use_virtual();
+  Dbug = 1;
+  std::string path = file("big.bin", 4000);
+  FILE* f = db_fopen2(path.data(), "rb");
+  ASSERT_NE(nullptr, f);
+  const int slot = CurrentOpenFile;
+  ASSERT_GE(slot, 0);
+  SLOW_CARD card{pattern(4000)};
+  FILE* slow = fopencookie(&card, "rb", cookie_io_functions_t{slow_read, nullptr, slow_seek, nullptr});
+  ASSERT_NE(nullptr, slow);
+  const long long high = INT_MAX - 10;
+  numreads = high;
+  totread = high;
+  totreadtime = high;
+  actualRead = high;
+  readloc[5] = high;
+  readtim[5] = high;
+  filecnt[slot] = high;
+  filetim[slot] = high;
+  BufferReadBytes = high;
+  BufferRepeatBytes = high;
+  std::vector<char> buf(1000);
+  ASSERT_EQ(1000, db_fread(buf.data(), 5, 1000, slow));
+  EXPECT_EQ(0, std::memcmp(buf.data(), card.bytes.data(), 1000));
+  EXPECT_EQ(high + 1, numreads);
+  EXPECT_EQ(high + 1000, totread);
+  EXPECT_EQ(high + 1000, actualRead);
+  EXPECT_EQ(high + 1, readloc[5]);
+  EXPECT_EQ(high + 25, totreadtime);
+  EXPECT_EQ(high + 25, readtim[5]);
+  EXPECT_EQ(high + 1000, filecnt[slot]);
+  EXPECT_EQ(high + 25, filetim[slot]);
+  EXPECT_EQ(high + 1000, BufferReadBytes);
+  // Of more than 2 GiB asked, all but the last 1000 bytes were repeats.
+  EXPECT_EQ(99, BufferedRead(nullptr, -2, 0, nullptr));
+  std::fclose(slow);
+  db_fclose(f);
+  filecnt[slot] = 0;
+  filetim[slot] = 0;
+  test_support::end_virtual_clock();
+}
+
+// The times are differences of the millisecond clock taken modulo 2^32, so a
+// start read before the clock passed the largest int still gives the time
+// since it (the clock stands at 0 here, Dbug off).
+TEST(ClFileStats, ElapsedTicksAcrossTheClocksWrap) {
+  FileLayerState state;
+  Dbug = 0;
+  EXPECT_EQ(0, GetClockTicksSince(0));
+  EXPECT_EQ(10, GetClockTicksSince(-10));
+  // 2^31 ms before: the difference itself wraps, without overflow.
+  EXPECT_EQ(INT_MIN, GetClockTicksSince(INT_MIN));
 }
 
 TEST(ClFileStats, ClockTicksOnlyWhileDebugging) {

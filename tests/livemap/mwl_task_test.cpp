@@ -633,6 +633,60 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoredLocationTest,
                                            STORED_LOCATION_CASE{0, 9999, -1}, STORED_LOCATION_CASE{1, -1, -1},
                                            STORED_LOCATION_CASE{2, 20000, -1}));
 
+// The card of the stored save location is not in use yet at start (the
+// card task takes it a moment later): the task waits for it, and takes it
+// when "CSD0"/"CSD1" says it came: quietly before any recording, with the
+// recording moved to it (and its box) while one runs on the internal flash.
+// A card in another slot, a full card or a location chosen meanwhile is not
+// taken.
+struct AWAITED_CARD_CASE {
+  const char* what;
+  U32 stored;      // SACS at start
+  U32 slot;        // where the card comes
+  U32 freeKB;      // on it
+  bool recording;  // a recording runs when it comes
+  int chosen;      // SACS written before it comes, -1 none
+  S32 device;      // where the recordings then go
+  U32 message;     // the prompt
+};
+void PrintTo(const AWAITED_CARD_CASE& c, std::ostream* os) { *os << c.what; }
+
+class AwaitedCardTest : public TaskTest, public ::testing::WithParamInterface<AWAITED_CARD_CASE> {};
+
+TEST_P(AwaitedCardTest, IsTakenWhenItComes) {
+  const AWAITED_CARD_CASE& c = GetParam();
+  set_u32("SACS", c.stored);
+  start();
+  ASSERT_EQ(U_DATAFILEMNG_s32GetCurrentDeviceNum(), -1) << "no card in use at start";
+  EXPECT_EQ(prompt(), NO_MESSAGE);
+  if (c.recording) record(true);
+  if (c.chosen >= 0) {
+    set_u32("SACS", static_cast<U32>(c.chosen));
+    serve();
+  }
+  layer_calls();
+  card(c.slot, c.freeKB);
+  H_DATABASE_bUpdateValueBoolean(c.slot == 0 ? FOURCC("CSD0") : FOURCC("CSD1"), TRUE, P_NORMAL);
+  serve();
+  EXPECT_EQ(U_DATAFILEMNG_s32GetCurrentDeviceNum(), c.device);
+  EXPECT_EQ(T_MAPWEAVER_LIVE_state().s_u32DeviceNum.load(), c.device < 0 ? 2u : static_cast<U32>(c.device));
+  EXPECT_EQ(prompt(), c.message);
+  if (!c.recording) record(true);
+  const std::string folder = c.device < 0 ? internal() : host("/cards/sd" + std::to_string(c.device) + "/mwdata");
+  EXPECT_TRUE(fs::exists(folder + "/actvelog.mwu")) << folder;
+  record(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AwaitedCardTest,
+    ::testing::Values(AWAITED_CARD_CASE{"slot 1 comes, nothing recording", 0, 0, 20000, false, -1, 0, NO_MESSAGE},
+                      AWAITED_CARD_CASE{"slot 2 comes, nothing recording", 1, 1, 20000, false, -1, 1, NO_MESSAGE},
+                      AWAITED_CARD_CASE{"slot 1 comes while recording", 0, 0, 20000, true, -1, 0,
+                                        MWL_SAVE_LOCATION_CHANGE},
+                      AWAITED_CARD_CASE{"a card in the other slot", 0, 1, 20000, false, -1, -1, NO_MESSAGE},
+                      AWAITED_CARD_CASE{"a full card", 0, 0, 9999, false, -1, -1, NO_MESSAGE},
+                      AWAITED_CARD_CASE{"the internal flash chosen meanwhile", 0, 0, 20000, false, 2, -1, NO_MESSAGE}));
+
 TEST_F(TaskTest, AFullCardIsNotTakenAsSaveLocation) {
   start();
   card(1, 9999);

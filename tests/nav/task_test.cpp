@@ -78,6 +78,46 @@ TEST_F(NavTask, APilotBookLoadedBeforeTheStartIsOfferedAsAView) {
   }
 }
 
+// The card task may take a card into use before this task subscribes to the
+// card slots (on a change only): the run of the system takes a card found in
+// as that change. A fishing-data card in at power-on is then looked at and
+// its lake list loaded; without a card nothing is.
+std::vector<U32> g_asked;
+std::vector<U32> g_lists;
+
+TEST_F(NavTask, ACardInAtPowerOnIsLookedAtWhenTheSystemRuns) {
+  hooks_.table.handleNewData = T_NAV_vHandleNewData;
+  hooks_.table.isCatchSignalCard = [](U32 slot) {
+    g_asked.push_back(slot);
+    return slot == 1 ? TRUE : FALSE;
+  };
+  hooks_.table.loadCatchSignalLakeList = [](U32 slots) {
+    g_lists.push_back(slots);
+    return TRUE;
+  };
+  const struct {
+    BOOLEAN card0, card1;
+    std::vector<U32> asked, lists;
+  } cases[] = {
+      {FALSE, FALSE, {}, {}},
+      {FALSE, TRUE, {1}, {1}},
+      {TRUE, FALSE, {0}, {}},
+      {TRUE, TRUE, {0, 1}, {1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "cards " << int{c.card0} << int{c.card1});
+    set_bool("CSD0", c.card0);
+    set_bool("CSD1", c.card1);
+    start();
+    g_asked.clear();
+    g_lists.clear();
+    T_NAV_vHandleRunSystem();
+    EXPECT_EQ(g_asked, c.asked);
+    EXPECT_EQ(g_lists, c.lists);
+    clear_all();
+  }
+}
+
 // 81 subscriptions, all on change, all but sixteen also on every update,
 // none on invalidation (which the database announces to every subscriber
 // alike, so only the first two are seen here).

@@ -207,6 +207,17 @@ TEST_F(Draw, LayerListsChooseTheLayersAndGroups) {
   EXPECT_EQ(win_.pltGroupOn[3], 1);
   EXPECT_EQ(win_.pltGroupOn[7], 1);
   EXPECT_EQ(win_.pltGroupOn[0], 0);
+  // Group numbers from 32 (the Outdoor POI group) to 254 have their switches
+  // too; only 0xFF ends a list.
+  {
+    static const UCHAR high[] = {31, 32, 33, 254, 0xFF};
+    const UCHAR* const highLists[] = {high, nullptr};
+    ASSERT_EQ(plt_SetLayerOnOff(&win_, &map_, 3, highLists, layerLists), VENDOR_OK);
+    for (const int g : {31, 32, 33, 254}) EXPECT_EQ(win_.pltGroupOn[g], 1) << g;
+    EXPECT_EQ(win_.pltGroupOn[3], 0) << "the earlier lists' switches are off";
+    EXPECT_EQ(win_.pltGroupOn[34], 0);
+    ASSERT_EQ(plt_SetLayerOnOff(&win_, &map_, 3, groupLists, layerLists), VENDOR_OK);
+  }
   std::vector<int> codes;
   static std::vector<int>* s_codes;
   s_codes = &codes;
