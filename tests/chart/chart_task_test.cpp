@@ -550,6 +550,27 @@ TEST_F(ChartTaskFixture, SecondDeclutterWithinTenSecondsKeepsTheFirstTimerAndCli
   EXPECT_TRUE(T_CHART_bDeclutterTimerRunning());
 }
 
+// At the end of a declutter period the custom detail level takes its first
+// layer switch from the layer word again, which asks for the layer lists to
+// be built anew; the other levels build theirs anyway.
+TEST_F(ChartTaskFixture, TheDeclutterEndRestoresTheCustomLayersOnly) {
+  const struct {
+    U32 detail;
+    BOOLEAN rebuild;
+  } cases[] = {{4, TRUE}, {3, FALSE}, {5, FALSE}};
+  for (const auto& c : cases) {
+    put_u32("SCDL", c.detail);
+    drain();
+    T_CHART_LAYERS_vSetupLayers(GRP_BASIC);
+    ASSERT_EQ(T_CHART_LAYERS_bListUpdateRequired(), FALSE);
+    T_CHART_vChartDeclutter();
+    T_CHART_vHandle(SEMA_CHART_CHART_DECLUTTER);
+    EXPECT_FALSE(s_bChartDeclutterEnable.load()) << c.detail;
+    EXPECT_EQ(T_CHART_LAYERS_bListUpdateRequired(), c.rebuild) << c.detail;
+  }
+  T_CHART_LAYERS_vResetForTests();
+}
+
 TEST_F(ChartTaskFixture, ZoomEndsTheDeclutterPeriodAtOnce) {
   T_CHART_vChartDeclutter();
   ASSERT_TRUE(T_CHART_bDeclutterTimerRunning());

@@ -401,7 +401,7 @@ struct STEPS_CASE {
   bool autoZoom;
   bool autoRange;
   DATA_BOX_OPTION boxes;
-  bool readout;  // a readout shown beside the data boxes
+  const char* readout;  // the readout slot shown beside the data boxes, or none
   bool vesselOffset;
   float heading;
   S32 scale;   // "SNCS" after the draw
@@ -416,14 +416,16 @@ struct STEPS_CASE {
 // the width first.
 TEST_F(ChartView, AutoZoomAutoRangeAndTheVesselOffsetSetScaleAndCentre) {
   const STEPS_CASE cases[] = {
-      {"none", false, false, DATA_BOXES_OFF, false, false, 0.0f, kScale, {0, 0}},
-      {"auto zoom", true, false, DATA_BOXES_OFF, false, false, 0.0f, 13, {0, 0}},
-      {"auto range", false, true, DATA_BOXES_OFF, false, false, 0.0f, 15, {0, 0}},
-      {"auto range beside the data boxes", false, true, DATA_BOXES_ON, false, false, 0.0f, 16, {0, 0}},
-      {"offset ahead, north", false, false, DATA_BOXES_OFF, false, true, 0.0f, kScale, {0, 640}},
-      {"offset ahead, east", false, false, DATA_BOXES_OFF, false, true, 90.0f, kScale, {1064, 0}},
-      {"offset beside a readout", false, false, DATA_BOXES_ON, true, true, 90.0f, kScale, {856, 0}},
-      {"offset without the readout", false, false, DATA_BOXES_ON, false, true, 90.0f, kScale, {1064, 0}},
+      {"none", false, false, DATA_BOXES_OFF, nullptr, false, 0.0f, kScale, {0, 0}},
+      {"auto zoom", true, false, DATA_BOXES_OFF, nullptr, false, 0.0f, 13, {0, 0}},
+      {"auto range", false, true, DATA_BOXES_OFF, nullptr, false, 0.0f, 15, {0, 0}},
+      {"auto range beside the data boxes", false, true, DATA_BOXES_ON, nullptr, false, 0.0f, 16, {0, 0}},
+      {"offset ahead, north", false, false, DATA_BOXES_OFF, nullptr, true, 0.0f, kScale, {0, 640}},
+      {"offset ahead, east", false, false, DATA_BOXES_OFF, nullptr, true, 90.0f, kScale, {1064, 0}},
+      {"offset beside the first readout", false, false, DATA_BOXES_ON, "SC50", true, 90.0f, kScale, {856, 0}},
+      {"offset beside the fifth readout", false, false, DATA_BOXES_ON, "SC54", true, 90.0f, kScale, {856, 0}},
+      {"offset, a readout without the boxes", false, false, DATA_BOXES_OFF, "SC50", true, 90.0f, kScale, {1064, 0}},
+      {"offset without the readout", false, false, DATA_BOXES_ON, nullptr, true, 90.0f, kScale, {1064, 0}},
   };
   const U16 slot = 7;
   WAYPOINT& wp = T_NAV_pWaypointTable()[slot];
@@ -455,7 +457,11 @@ TEST_F(ChartView, AutoZoomAutoRangeAndTheVesselOffsetSetScaleAndCentre) {
     put_u32("IDWP", slot);
     put_bool("SARS", c.autoRange);
     t_chart::s_eDataBoxOption.store(c.boxes);
-    put_u32("SC50", c.readout ? 1 : 0);
+    for (const char* slot : {"SC50", "SC54"}) {
+      const bool shown = c.readout != nullptr && std::strcmp(c.readout, slot) == 0;
+      H_DATABASE_bUpdateEverythingU32(MAKE_FOURCHARID(slot[0], slot[1], slot[2], slot[3]), shown ? 1 : 0, P_NORMAL,
+                                      D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    }
     put_u32("SVOS", c.vesselOffset ? 1 : 0);
     put_float("SNOS", 1.0f);
     draw();
