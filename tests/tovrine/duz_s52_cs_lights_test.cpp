@@ -599,14 +599,15 @@ TEST_F(Lights05, ExtendedArcRadius) {
   struct Case {
     std::vector<EncAttr> extra;
     int side;
+    bool faint;
   };
   const std::vector<Case> cases = {
-      {{}, 260},
-      {{Int(kExtendedArc, 1)}, 300},
-      {{Int(kExtendedArc, 0)}, 300},
-      {{List(kLITVIS, {3})}, 260},
-      {{List(kLITVIS, {3}), Int(kExtendedArc, 0)}, 260},
-      {{List(kLITVIS, {7}), Int(kExtendedArc, 1)}, 300},
+      {{}, 260, false},
+      {{Int(kExtendedArc, 1)}, 300, false},
+      {{Int(kExtendedArc, 0)}, 300, false},
+      {{List(kLITVIS, {3})}, 260, true},
+      {{List(kLITVIS, {3}), Int(kExtendedArc, 0)}, 260, true},
+      {{List(kLITVIS, {7}), Int(kExtendedArc, 1)}, 300, true},
   };
   for (const Case& c : cases) {
     std::vector<EncAttr> attributes = {Dbl(kSECTR1, 10.0), Dbl(kSECTR2, 100.0)};
@@ -614,6 +615,11 @@ TEST_F(Lights05, ExtendedArcRadius) {
     const Run run = Process(Light(attributes));
     ASSERT_TRUE(run.light->m_image);
     EXPECT_EQ(run.light->m_image->width(), c.side);
+    // The arc itself at the radius (the legs twice as long): a faint sector
+    // dashed in black, any other in the colour of a light without COLOUR.
+    const int radius = c.side == 300 ? 75 : 65;
+    const QColor colour = c.faint ? QColor(0, 0, 0) : QColor(198, 77, 187);
+    EXPECT_EQ(*run.light->m_image, *DuzS52SymbologyLights05::drawLightSector(10, 100, radius, 2 * radius, colour, !c.faint));
   }
 }
 
