@@ -546,6 +546,18 @@ TEST_F(WaypointEdit, ALatitudeBeyondTheChartAfterTheDatumKeepsTheStoredOne) {
   save_by_row();
   EXPECT_EQ(in_store(slot).pt.y, pt.y);
   EXPECT_EQ(in_store(slot).pt.x, pt.x);
+  // On WGS-84 exactly 80 degrees (an imported waypoint's) is on the chart.
+  H_DATABASE_vDeleteEntry(FOURCC("SDTM"));
+  open_editor(slot);
+  {
+    MutexGuard lock(RES_NAV_EDIT);
+    U_NAV_vFormatPosition(D_POSITION_LAT, 80.0, s_WptEdit.sLat, F_DD_MM_MMM, LANGUAGE_ENGLISH, IPS_SPACE);
+    ASSERT_EQ(lat(), std::string("N 80") + kDeg + "00.000'");
+    s_WptEdit.bLatDirty = TRUE;
+    s_WptEdit.bDirty = TRUE;
+  }
+  save_by_row();
+  EXPECT_EQ(in_store(slot).pt.y, metres(80.0, 5.0).y);
 }
 
 TEST_F(WaypointEdit, APositionTextThatDoesNotReadLeavesThePositionAndSavesTheRest) {
