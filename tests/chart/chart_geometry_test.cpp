@@ -335,6 +335,8 @@ TEST_F(ChartGeometryTest, OffsetIsWhereTheRayMeetsAThirdOfTheWindow) {
   // alpha = atan(480 / 800) = 30.96 degrees.
   const double X = 266.0, Y = 160.0;
   const auto tand = [](double d) { return std::tan(d * M_PI / 180.0); };
+  const auto sind = [](double d) { return std::sin(d * M_PI / 180.0); };
+  const auto cosd = [](double d) { return std::cos(d * M_PI / 180.0); };
   const struct {
     S32 rotation;
     float heading;
@@ -353,6 +355,9 @@ TEST_F(ChartGeometryTest, OffsetIsWhereTheRayMeetsAThirdOfTheWindow) {
       {0, 300.0f, -X, X * tand(30.0)},                      // theta 150: past 180 - alpha, the left edge
       {0, 310.0f, -Y * tand(50.0), Y},                      // theta 140: still the top edge
       {90, 90.0f, 160.0, 0.0},                              // turned back by the rotation
+      // Course up, track 350 and heading 10: theta 430 is 70, the top edge,
+      // then turned back 10 degrees by the rotation.
+      {350, 10.0f, Y * tand(20.0) * cosd(10.0) - Y * sind(10.0), Y * tand(20.0) * sind(10.0) + Y * cosd(10.0)},
   };
   for (const auto& c : cases) {
     NAV_VIEW_INFO v = view(800, 480, c.rotation, c.heading);

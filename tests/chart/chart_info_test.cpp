@@ -455,6 +455,35 @@ TEST_F(ChartInfoTest, NearestPortMovesTheCursorAndOffersPortInfoWithAPage) {
   EXPECT_FALSE(window_active()) << "the menu opens, not the window";
 }
 
+// Each chart's port table gives its nearest port; the nearest of them all
+// wins, whichever table holds it: here the second chart's, before the first
+// chart's harbour and the third chart's far port.
+TEST_F(ChartInfoTest, NearestPortIsTheNearestOverEveryChartsTable) {
+  const struct {
+    const char* name;
+    POINT port;
+  } others[] = {{"B", {2700, 2200}}, {"C", {3900, 3900}}};
+  for (const auto& o : others) {
+    const std::vector<std::uint8_t> ports =
+        test_support::port_section_with({{o.port.x, o.port.y, 1, PORT, o.name}}, {{}}, {});
+    write_file(card(std::string("VENDOR/CHARTS/") + o.name + ".VC2"), chart_with(ports));
+    write_file(card(std::string("VENDOR/CHARTS/") + o.name + ".BP2"), ports);
+  }
+  load_place(harbour_place(false));
+  S32 tables = 0;
+  for (const BPTABLE* t : g_pBluePagesTable) tables += t != nullptr ? 1 : 0;
+  ASSERT_GE(tables, 3);
+  boat_at(POINT{2600, 2100});
+  T_CHART_INFO_vChartInfoNearestPort();
+  run_mail();
+  S32 x = 0;
+  S32 y = 0;
+  ASSERT_NE(H_DATABASE_bFetchS32(FOURCC("ICLN"), &x, nullptr, nullptr), FALSE);
+  ASSERT_NE(H_DATABASE_bFetchS32(FOURCC("ICLT"), &y, nullptr, nullptr), FALSE);
+  EXPECT_EQ(x, 2700);
+  EXPECT_EQ(y, 2200);
+}
+
 TEST_F(ChartInfoTest, NearestPortWithoutPageOrPhotoOpensTheWindowWithItsLines) {
   load_place(harbour_place(false));
   boat_at(POINT{2600, 2100});

@@ -19,6 +19,7 @@
 #include "chart/t_chart_images.h"
 #include "chart/t_chart_render.h"
 #include "chart/t_chart_state.h"
+#include "chart/t_chart_task.h"
 #include "chart/u_chart_generic.h"
 #include "chart/u_chart_generic_layers.h"
 #include "chart/u_chart_generic_shoalcraft.h"
@@ -464,6 +465,34 @@ TEST_F(Render, PanesTheCurrentViewDoesNotShowRenderNothing) {
     EXPECT_EQ(newest(), nullptr) << "no image taken";
   }
   EXPECT_EQ(background(kStep), TRUE) << "the pop-up pane has no view test";
+}
+
+// The redraw tick renders the pop-up pane at its own scale ("INCN") while the
+// pop-up shows the chart, and only it; without the pop-up it renders the
+// panes, which the current view does not show here.
+TEST_F(Render, TheRedrawTickRendersThePopupAtItsScaleWhileItShowsTheChart) {
+  load_chart();
+  set_up_popup(0.0f);
+  H_DATABASE_bUpdateEverythingU32(FOURCC("INCN"), kStep, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingU32(FOURCC("SNCS"), 10, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  for (const bool popup : {false, true}) {
+    SCOPED_TRACE(popup);
+    {
+      const MutexGuard guard(RES_CHART_IMAGES);
+      T_CHART_vInvalidateChartImages();
+    }
+    t_chart::s_bHasChartInPopupWindow.store(popup ? TRUE : FALSE);
+    run_in(CHARTTASK, [] { T_CHART_vHandle(SEMA_CHART_REDRAW); });
+    t_chart::s_bHasChartInPopupWindow.store(FALSE);
+    CHART_IMAGE* image = newest();
+    if (!popup) {
+      EXPECT_EQ(image, nullptr);
+      continue;
+    }
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->nChartScale, kStep);
+    EXPECT_EQ(image->bRenderComplete, TRUE);
+  }
 }
 
 TEST_F(Render, AnImageTurnedByLessThan6DegreesIsReused) {

@@ -19,6 +19,7 @@
 #include "chart/u_chart_generic_layers.h"
 #include "layer_folders.h"
 #include "chart/t_chart_images.h"
+#include "chart/t_chart_layer.h"
 #include "chart/t_chart_select.h"
 #include "chart/t_chart_task.h"
 #include "graphics/g_color.h"
@@ -377,6 +378,102 @@ TEST_F(ChartTaskFixture, OverlayTransparencyGivesTheAlpha) {
   EXPECT_EQ(s_u8MapWeaverUserDataAlpha, 127);
 }
 
+// The switches of the chart's look set the task's flags and drop the cached
+// images; none of them stops a render or resets the saved pictures.
+TEST_F(ChartTaskFixture, LookSwitchesSetTheirFlagsAndDropTheCachedImages) {
+  const struct {
+    const char* id;
+    U32 value;
+    U32 (*flag)();
+    U32 expected;
+  } cases[] = {
+      {"CS07", 1, [] { return U32{s_CatchSignalOverlayOnOff != FALSE}; }, 1},
+      {"CS07", 0, [] { return U32{s_CatchSignalOverlayOnOff != FALSE}; }, 0},
+      {"SCYS", 1, [] { return U32{s_bLargeSymbol != FALSE}; }, 1},
+      {"SCYS", 0, [] { return U32{s_bLargeSymbol != FALSE}; }, 0},
+      {"SCTS", 1, [] { return U32{s_bLargeText != FALSE}; }, 1},
+      {"SCYS", 2, [] { return U32{s_bLargeText != FALSE}; }, 1},  // the symbols leave the texts alone
+      {"SDBO", DATA_BOXES_ON, [] { return static_cast<U32>(s_eDataBoxOption.load()); }, DATA_BOXES_ON},
+      {"SDBO", DATA_BOXES_OVERLAY, [] { return static_cast<U32>(s_eDataBoxOption.load()); }, DATA_BOXES_OVERLAY},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.id << " " << c.value);
+    clear_flags();
+    put_u32(*reinterpret_cast<const char(*)[5]>(c.id), c.value);
+    handle(TRUE);  // the loop's turn would reset the pool at once
+    EXPECT_EQ(c.flag(), c.expected);
+    EXPECT_EQ(s_bInvalidateChartImages.load() != FALSE, std::string(c.id) != "SDBO");
+    EXPECT_FALSE(s_stateMain.bInvalidateSavedBitmap.load());
+  }
+}
+
+// Holding a zoom key on ends the arrow-key cursor mode; letting it go leaves
+// the mode as it is.
+TEST_F(ChartTaskFixture, ZoomKeyHeldOnEndsTheArrowMode) {
+  const struct {
+    U32 held;
+    BOOLEAN arrow;  // "IARO" after the change
+  } cases[] = {{1, FALSE}, {0, TRUE}, {2, FALSE}};
+  for (const auto& c : cases) {
+    H_DATABASE_bUpdateEverythingBoolean(FOURCC("IARO"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    put_u32("KZHD", c.held);
+    handle();
+    BOOLEAN arrow = 2;
+    ASSERT_TRUE(H_DATABASE_bFetchBoolean(FOURCC("IARO"), &arrow, nullptr, nullptr));
+    EXPECT_EQ(arrow, c.arrow) << c.held;
+  }
+}
+
+// A layer switch turns its bit of the layer word and refreshes from the
+// detail menu; the detail level "custom" (4) brings up the custom layer
+// menu and any other level takes it down.
+TEST_F(ChartTaskFixture, LayerSwitchesAndTheCustomDetailLevel) {
+  for (const FOURCHARID id : {FOURCC("JL05"), FOURCC("JL27")}) {
+    H_DATABASE_bUpdateEverythingBoolean(id, FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  }
+  put_u32("SLAY", 0);
+  drain();
+  const struct {
+    const char* id;
+    BOOLEAN value;
+    U32 layers;
+  } switches[] = {{"JL05", 1, 1u << 5}, {"JL27", 1, (1u << 5) | (1u << 27)}, {"JL05", 0, 1u << 27}};
+  for (const auto& c : switches) {
+    clear_flags();
+    H_DATABASE_bUpdateEverythingBoolean(FOURCC(*reinterpret_cast<const char(*)[5]>(c.id)), c.value, P_NORMAL,
+                                        D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    handle(TRUE);
+    EXPECT_EQ(get_u32("SLAY"), c.layers) << c.id;
+    EXPECT_TRUE(logged("detail menu")) << c.id;
+    EXPECT_TRUE(s_stateMain.bInvalidateSavedBitmap.load()) << c.id;
+    drain();
+  }
+  const struct {
+    U32 level;
+    BOOLEAN up;
+  } levels[] = {{4, TRUE}, {3, FALSE}, {4, TRUE}, {5, FALSE}};
+  for (const auto& c : levels) {
+    clear_flags();
+    put_u32("SCDL", c.level);
+    handle(TRUE);
+    EXPECT_EQ(T_CHART_LAYER_bCustomMenuUp(), c.up) << c.level;
+    EXPECT_FALSE(logged("detail menu")) << "joins after the menu step";
+    EXPECT_TRUE(s_bInvalidateChartImages.load()) << c.level;
+  }
+}
+
+// The reset of the unit's settings writes the chart's factory values over the
+// user's.
+TEST_F(ChartTaskFixture, ResetPositionWritesTheFactoryValuesOverTheUsers) {
+  put_u32("SCMB", 2);
+  put_u32("SCDL", 1);
+  drain();
+  post(CMD_ID_RESET_POS);
+  handle();
+  EXPECT_EQ(get_u32("SCMB"), 1u);
+  EXPECT_EQ(get_u32("SCDL"), 3u);
+}
+
 TEST_F(ChartTaskFixture, PaletteThreeLoadsTheBlackTablesAndAnyOtherTheWhite) {
   std::array<COLOR, T_CHART_NAV_PALETTE_COUNT> nav{};
   std::array<COLOR, T_CHART_CARTOGRAPHY_PALETTE_COUNT> carto{};
@@ -453,6 +550,27 @@ TEST_F(ChartTaskFixture, SecondDeclutterWithinTenSecondsKeepsTheFirstTimerAndCli
   EXPECT_TRUE(T_CHART_bDeclutterTimerRunning());
 }
 
+// At the end of a declutter period the custom detail level takes its first
+// layer switch from the layer word again, which asks for the layer lists to
+// be built anew; the other levels build theirs anyway.
+TEST_F(ChartTaskFixture, TheDeclutterEndRestoresTheCustomLayersOnly) {
+  const struct {
+    U32 detail;
+    BOOLEAN rebuild;
+  } cases[] = {{4, TRUE}, {3, FALSE}, {5, FALSE}};
+  for (const auto& c : cases) {
+    put_u32("SCDL", c.detail);
+    drain();
+    T_CHART_LAYERS_vSetupLayers(GRP_BASIC);
+    ASSERT_EQ(T_CHART_LAYERS_bListUpdateRequired(), FALSE);
+    T_CHART_vChartDeclutter();
+    T_CHART_vHandle(SEMA_CHART_CHART_DECLUTTER);
+    EXPECT_FALSE(s_bChartDeclutterEnable.load()) << c.detail;
+    EXPECT_EQ(T_CHART_LAYERS_bListUpdateRequired(), c.rebuild) << c.detail;
+  }
+  T_CHART_LAYERS_vResetForTests();
+}
+
 TEST_F(ChartTaskFixture, ZoomEndsTheDeclutterPeriodAtOnce) {
   T_CHART_vChartDeclutter();
   ASSERT_TRUE(T_CHART_bDeclutterTimerRunning());
@@ -485,7 +603,19 @@ TEST_F(ChartTaskFixture, TwentiethCheckAfterAManualZoomAsksForTheAutomaticScale)
   EXPECT_TRUE(s_bUpdateAutoZoomScale.load());
   EXPECT_EQ(get_u32("KZMC"), 0u);
   EXPECT_EQ(get_u32("KTMC"), 0u);
-  // The left pane counts only after its own zoom.
+  // The left pane counts only after its own zoom, then the same way.
+  EXPECT_EQ(get_u32("KTLC"), 0u);
+  s_bUpdateAutoZoomScale = FALSE;
+  put_u32("KZLC", 1);
+  put_u32("KTLC", 18);
+  drain();
+  T_CHART_vHandle(SEMA_CHART_AUTOZOOM_CHECK);
+  EXPECT_FALSE(s_bUpdateAutoZoomScale.load());
+  EXPECT_EQ(get_u32("KTLC"), 19u);
+  EXPECT_EQ(get_u32("KTMC"), 0u) << "the main pane does not count without its zoom";
+  T_CHART_vHandle(SEMA_CHART_AUTOZOOM_CHECK);
+  EXPECT_TRUE(s_bUpdateAutoZoomScale.load());
+  EXPECT_EQ(get_u32("KZLC"), 0u);
   EXPECT_EQ(get_u32("KTLC"), 0u);
   put_u32("SAZM", FALSE);
   handle();

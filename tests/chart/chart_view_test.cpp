@@ -17,6 +17,7 @@
 #include "chart/t_chart_view.h"
 #include "choice_env.h"
 #include "graphics/g_buffers.h"
+#include "navdata/t_nav_twr.h"
 #include "graphics/g_color.h"
 #include "graphics/g_truetype.h"
 #include "runtime/h_memory.h"
@@ -393,6 +394,90 @@ TEST_F(ChartView, DataBoxesMoveTheCentreOfAPaneThatStartsUnderThem) {
     EXPECT_EQ(t_chart::s_nBorderPixelsBottom.load(), 240);
     EXPECT_EQ(t_chart::s_nBorderPixelsTop.load(), 240);
   }
+}
+
+struct STEPS_CASE {
+  const char* what;
+  bool autoZoom;
+  bool autoRange;
+  DATA_BOX_OPTION boxes;
+  const char* readout;  // the readout slot shown beside the data boxes, or none
+  bool vesselOffset;
+  float heading;
+  S32 scale;   // "SNCS" after the draw
+  POINT moved;  // the view centre from the boat, Mercator metres
+};
+
+// The scale and the centre a draw takes: the automatic zoom by the speed
+// (10 mph: step 13), the automatic range to the waypoint navigated to, 3 km
+// east (the pane's width less the data boxes' strip), and the vessel offset
+// of a third of the window towards the heading, in metres of the step (4 m
+// a pixel at step 14), a readout beside the data boxes taking 158 pixels off
+// the width first.
+TEST_F(ChartView, AutoZoomAutoRangeAndTheVesselOffsetSetScaleAndCentre) {
+  const STEPS_CASE cases[] = {
+      {"none", false, false, DATA_BOXES_OFF, nullptr, false, 0.0f, kScale, {0, 0}},
+      {"auto zoom", true, false, DATA_BOXES_OFF, nullptr, false, 0.0f, 13, {0, 0}},
+      {"auto range", false, true, DATA_BOXES_OFF, nullptr, false, 0.0f, 15, {0, 0}},
+      {"auto range beside the data boxes", false, true, DATA_BOXES_ON, nullptr, false, 0.0f, 16, {0, 0}},
+      {"offset ahead, north", false, false, DATA_BOXES_OFF, nullptr, true, 0.0f, kScale, {0, 640}},
+      {"offset ahead, east", false, false, DATA_BOXES_OFF, nullptr, true, 90.0f, kScale, {1064, 0}},
+      {"offset beside the first readout", false, false, DATA_BOXES_ON, "SC50", true, 90.0f, kScale, {856, 0}},
+      {"offset beside the fifth readout", false, false, DATA_BOXES_ON, "SC54", true, 90.0f, kScale, {856, 0}},
+      {"offset, a readout without the boxes", false, false, DATA_BOXES_OFF, "SC50", true, 90.0f, kScale, {1064, 0}},
+      {"offset without the readout", false, false, DATA_BOXES_ON, nullptr, true, 90.0f, kScale, {1064, 0}},
+  };
+  const U16 slot = 7;
+  WAYPOINT& wp = T_NAV_pWaypointTable()[slot];
+  const WAYPOINT saved = wp;
+  wp.pt = POINT{kBoat.x + 3000, kBoat.y};
+  const auto put_u32 = [](const char (&id)[5], U32 v) {
+    H_DATABASE_bUpdateEverythingU32(FOURCC(id), v, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  };
+  const auto put_bool = [](const char (&id)[5], bool v) {
+    H_DATABASE_bUpdateEverythingBoolean(FOURCC(id), v ? TRUE : FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  };
+  const auto put_float = [](const char (&id)[5], float v) {
+    H_DATABASE_bUpdateEverythingFloat(FOURCC(id), v, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  };
+  for (const STEPS_CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_states();
+    T_CHART_vResetChartView();
+    for (const char* id : {"OMLC", "OMPC", "OMCC", "OSXS", "OSYS"}) {
+      H_DATABASE_vDeleteEntry(MAKE_FOURCHARID(id[0], id[1], id[2], id[3]));
+    }
+    H_DATABASE_bUpdateValueS32(FOURCC("SNCS"), kScale, P_NORMAL);
+    gps(kBoat, c.heading);
+    put_float("ISOG", static_cast<float>(10.0 * 0.44704));
+    put_bool("SAZM", c.autoZoom);
+    put_bool("IAZR", c.autoZoom);
+    t_chart::s_bUpdateAutoZoomScale.store(c.autoZoom ? TRUE : FALSE);
+    put_u32("INIP", c.autoRange ? 1 : 0);
+    put_u32("IDWP", slot);
+    put_bool("SARS", c.autoRange);
+    t_chart::s_eDataBoxOption.store(c.boxes);
+    for (const char* slot : {"SC50", "SC54"}) {
+      const bool shown = c.readout != nullptr && std::strcmp(c.readout, slot) == 0;
+      H_DATABASE_bUpdateEverythingU32(MAKE_FOURCHARID(slot[0], slot[1], slot[2], slot[3]), shown ? 1 : 0, P_NORMAL,
+                                      D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    }
+    put_u32("SVOS", c.vesselOffset ? 1 : 0);
+    put_float("SNOS", 1.0f);
+    draw();
+    S32 scale = 0;
+    ASSERT_TRUE(H_DATABASE_bFetchS32(FOURCC("SNCS"), &scale, nullptr, nullptr));
+    EXPECT_EQ(scale, c.scale);
+    const NAV_VIEW_INFO& v = T_CHART_rLastPaneView(CHART_TYPE_MAIN);
+    EXPECT_EQ(v.nChartScale, c.scale);
+    EXPECT_NEAR(v.ptCenterMM.x, kBoat.x + c.moved.x, 1);
+    EXPECT_NEAR(v.ptCenterMM.y, kBoat.y + c.moved.y, 1);
+    float offsetY = -1.0f;
+    ASSERT_TRUE(H_DATABASE_bFetchFloat(FOURCC("OSYS"), &offsetY, nullptr, nullptr));
+    EXPECT_NEAR(offsetY, static_cast<float>(c.moved.y), 1.0f);
+  }
+  t_chart::s_bUpdateAutoZoomScale.store(FALSE);
+  wp = saved;
 }
 
 struct CONTINUITY_CASE {

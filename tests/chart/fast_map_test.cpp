@@ -300,9 +300,9 @@ class Borders : public FastMap {
     FastMap::SetUp();
     // A 4 km card map and a 6 km flash map around the view's centre, and a
     // 200 km flash map whose top edge crosses the view 4 km above it.
-    add_chart("CARD.VC2", chart_of({vc2::map_at(48000, 48000, 4000, 4000, 14)}), {14}, true);
-    add_chart("FLASH.VC2", chart_of({vc2::map_at(47000, 47000, 6000, 6000, 14)}), {14}, false);
-    add_chart("WIDE.VC2", chart_of({vc2::map_at(-50000, -146000, 200000, 200000, 14)}), {14}, false);
+    card_ = add_chart("CARD.VC2", chart_of({vc2::map_at(48000, 48000, 4000, 4000, 14)}), {14}, true).id;
+    flash_ = add_chart("FLASH.VC2", chart_of({vc2::map_at(47000, 47000, 6000, 6000, 14)}), {14}, false).id;
+    wide_ = add_chart("WIDE.VC2", chart_of({vc2::map_at(-50000, -146000, 200000, 200000, 14)}), {14}, false).id;
     fresh_view();
     view_.ptOffsetCenterMM = POINT{50000, 50000};
     view_.nPixelsPerMMM = 1 << 16;  // 16 Mercator metres a pixel
@@ -330,6 +330,7 @@ class Borders : public FastMap {
     return n;
   }
   BITMAP bitmap_{};
+  U32 card_ = 0, flash_ = 0, wide_ = 0;
 };
 
 TEST_F(Borders, ScmbChoosesWhichMapsAreOutlined) {
@@ -349,6 +350,37 @@ TEST_F(Borders, ScmbChoosesWhichMapsAreOutlined) {
     EXPECT_EQ(row(572, 333, 692) > 0, c.flash) << "flash map's top";
     EXPECT_EQ(column(700, 205, 564) > 0, c.flash) << "flash map's right";
     EXPECT_EQ(row(634, 0, 300) > 0, c.flash) << "the wide map's top, 4 km up, across the view";
+  }
+}
+
+// Only the charts the user's chart choice lets the unit use are outlined:
+// the card's fishing chip and the flash's own charts by "SCSL" and "SNSC".
+TEST_F(Borders, TheUsersChartChoiceDecidesWhichChartsAreOutlined) {
+  U_CHART_GENERIC_vSetChartSourceVendor();
+  scmb(2);
+  t_chart::s_eMapPickerFileType[card_] = CHART_SELECT_FISHINGCHIP;
+  t_chart::s_eMapPickerFileType[flash_] = CHART_SELECT_INTERNAL;
+  t_chart::s_eMapPickerFileType[wide_] = CHART_SELECT_INTERNAL;
+  const struct {
+    const char* what;
+    U32 picker;
+    BOOLEAN fishingOnly;
+    bool card, flash;
+  } cases[] = {
+      {"automatic", CHART_SELECT_AUTO, FALSE, true, true},
+      {"the unit's own charts", CHART_SELECT_INTERNAL, FALSE, false, true},
+      {"vendor charts without fishing chips", CHART_SELECT_VENDOR, FALSE, false, true},
+      {"fishing chips only", CHART_SELECT_VENDOR, TRUE, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh_view();
+    t_chart::s_MapPicker = c.picker;
+    H_DATABASE_bUpdateEverythingBoolean(FOURCC("SNSC"), c.fishingOnly, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    T_CHART_vRenderMapBorders(&view_);
+    EXPECT_EQ(row(509, 395, 629) > 0, c.card) << "card map's top";
+    EXPECT_EQ(row(572, 333, 692) > 0, c.flash) << "flash map's top";
+    EXPECT_EQ(row(634, 0, 300) > 0, c.flash) << "the wide map's top";
   }
 }
 

@@ -576,6 +576,19 @@ TEST_F(AisDrawTest, OnlyTargetsStrictlyWithinTheClipExtentAreDrawn) {
     EXPECT_EQ(draw().size(), c.drawn ? 1u : 0u);
   }
 
+  // The own boat's closest-approach line likewise, the target in the centre.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "boat " << c.dx << "," << c.dy);
+    T_NMEA_vAisResetForTest();
+    view_.ptCenterMM = mm;
+    view_.ptBoatMM = POINT{mm.x + c.dx, mm.y + c.dy};
+    ais_DeviceInfo& t = add_target();
+    set_course(t, 0, 0);
+    t.bAisAlarmActive = TRUE;
+    t.aisInfo.TCPA = 0;
+    EXPECT_EQ(draw().size(), c.drawn ? 3u : 2u);
+  }
+
   // Across the date line: a target just east of 180 beside a centre just west.
   T_NMEA_vAisResetForTest();
   view_.ptCenterMM = overlay_test::mercator(10.0, 179.99);

@@ -519,6 +519,35 @@ TEST_F(BoatTest, SouthboundOnANorthUpChartTheTextsChangeSides) {
   }
 }
 
+// South-bound is strictly between 90 and 270 degrees: exactly east and
+// exactly west keep the layout of the headings just north of them, and the
+// layout changes just past east.
+TEST_F(BoatTest, SouthboundIsStrictlyBetweenEastAndWest) {
+  set_u32("SCCP", COURSE_PROJECTION_COG_SOG);
+  set_u32("SUDS", 2);
+  set_u32("SCOR", 0);
+  view_.ptBoatMM = mm_at(400, 240);
+  const auto first_time = [&](float heading) {
+    view_.fBoatHeading = heading;
+    pane_.clear();
+    const auto texts = texts_of_drawing();
+    const auto* time = find(texts, "13.4");
+    return time != nullptr ? POINT{time->left, time->top} : POINT{-1000, -1000};
+  };
+  const struct {
+    float heading, beside;
+    bool same;
+  } cases[] = {{90.0f, 89.5f, true}, {90.5f, 89.5f, false}, {270.0f, 270.5f, true}, {269.5f, 270.5f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.heading << " beside " << c.beside);
+    const POINT a = first_time(c.heading);
+    const POINT b = first_time(c.beside);
+    ASSERT_NE(a.x, -1000);
+    ASSERT_NE(b.x, -1000);
+    EXPECT_EQ(std::abs(a.x - b.x) + std::abs(a.y - b.y) <= 4, c.same) << a.x << "," << a.y << " / " << b.x << "," << b.y;
+  }
+}
+
 // A boat beyond the screen shows its marks only when its heading points
 // between the bearings to two reference corners.
 TEST_F(BoatTest, ABoatOffTheScreenShowsMarksOnlyHeadingIntoTheView) {
@@ -540,12 +569,16 @@ TEST_F(BoatTest, ABoatOffTheScreenShowsMarksOnlyHeadingIntoTheView) {
       {0, -100000, 0.5f, true},
       {0, -100000, 2.0f, false},
       {0, -100000, 45.0f, false},
+      // North of it heading south, and west of it heading east: the
+      // quadrant bounds 180 and 90 themselves.
+      {0, 100000, 180.0f, true},
+      {-150000, 0, 90.0f, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy << " heading " << c.heading);
     view_.ptBoatMM = POINT{view_.ptCenterMM.x + c.dx, view_.ptCenterMM.y + c.dy};
     const POINT b = boat();
-    ASSERT_TRUE(b.x > kW || b.y < 0);
+    ASSERT_TRUE(b.x > kW || b.x < 0 || b.y < 0 || b.y > kH);
     view_.fBoatHeading = c.heading;
     GR_PEN_RECORD record;
     T_NAV_vRenderBoat(&view_);

@@ -266,4 +266,65 @@ TEST(CfsUtm, ForwardAndInverseAgreeWithCs2csWithinOneCentimetre) {
   }
 }
 
+// Every ellipsoid of the table projects as PROJ projects on its radius and
+// eccentricity, and no index beside the table's rows does so (an index
+// without a row is WGS-84).
+TEST(CfsUtmOracle, EveryEllipsoidProjectsAsProjOnItsRadiusAndEccentricity) {
+  NAVDATA_REQUIRE_PROGRAM("cs2cs", "proj-bin");
+  const struct {
+    int index;
+    const char* name;
+    const char* a;
+    const char* es;
+  } rows[] = {
+      {1, "Airy", "6377563", "0.00667054"},
+      {2, "Australian National", "6378160", "0.006694542"},
+      {3, "Bessel 1841", "6377397", "0.006674372"},
+      {4, "Bessel 1841 (Nambia) ", "6377484", "0.006674372"},
+      {5, "Clarke 1866", "6378206", "0.006768658"},
+      {6, "Clarke 1880", "6378249", "0.006803511"},
+      {7, "Everest", "6377276", "0.006637847"},
+      {8, "Fischer 1960 (Mercury) ", "6378166", "0.006693422"},
+      {9, "Fischer 1968", "6378150", "0.006693422"},
+      {10, "GRS 1967", "6378160", "0.006694605"},
+      {11, "GRS 1980", "6378137", "0.00669438"},
+      {12, "Helmert 1906", "6378200", "0.006693422"},
+      {13, "Hough", "6378270", "0.00672267"},
+      {14, "International", "6378388", "0.00672267"},
+      {15, "Krassovsky", "6378245", "0.006693422"},
+      {16, "Modified Airy", "6377340", "0.00667054"},
+      {17, "Modified Everest", "6377304", "0.006637847"},
+      {18, "Modified Fischer 1960", "6378155", "0.006693422"},
+      {19, "South American 1969", "6378160", "0.006694542"},
+      {20, "WGS 60", "6378165", "0.006693422"},
+      {21, "WGS 66", "6378145", "0.006694542"},
+      {22, "WGS-72", "6378135", "0.006694318"},
+      {23, "WGS-84", "6378137", "0.00669438"},
+      {0, "the placeholder: WGS-84", "6378137", "0.00669438"},
+      {24, "past the table: WGS-84", "6378137", "0.00669438"},
+  };
+  const double points[][2] = {{10.0, -94.5}, {45.0, -93.0}, {65.0, -91.25}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (r.index >= 1 && r.index < ELLIPSOID_COUNT) {
+      EXPECT_STREQ(lakechart::ellipsoid[r.index].name, r.name);
+    }
+    std::string input;
+    for (const auto& p : points) input += std::to_string(p[1]) + " " + std::to_string(p[0]) + "\n";
+    const auto out = run_program({"cs2cs", "-f", "%.6f", "+proj=utm", "+zone=15", std::string("+a=") + r.a,
+                                  std::string("+es=") + r.es, "-I"},
+                                 input);
+    ASSERT_TRUE(out.has_value()) << "cs2cs did not run";
+    const auto lines = split_lines(*out);
+    ASSERT_EQ(lines.size(), std::size(points));
+    for (std::size_t i = 0; i < std::size(points); ++i) {
+      double north = 0;
+      double east = 0;
+      LLtoUTM(r.index, points[i][0], points[i][1], &north, &east, 15, nullptr);
+      EXPECT_NEAR(std::stod(lines[i][0]), east, 0.01) << points[i][0];
+      EXPECT_NEAR(std::stod(lines[i][1]), north, 0.01) << points[i][0];
+    }
+  }
+}
+
 }  // namespace

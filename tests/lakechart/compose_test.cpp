@@ -13,6 +13,8 @@
 #include "lakecard_tiles_env.h"
 #include "runtime/svc_clock.h"
 #include "support/svc_fixture.h"
+#include "lakechart/cl_helmo.h"
+#include "lakechart/cl_ihelmo.h"
 #include "support/temp_root.h"
 
 namespace {
@@ -189,6 +191,34 @@ TEST_F(Composition, PassesAndStretchesKeepTheirTimes) {
   EXPECT_EQ(compose(kE0, kN0, 4.0, 0, ask_on_the_clock, &ask), 1);
   EXPECT_EQ(nImagePassTime, pass) << "no times without Dbug";
   test_support::end_virtual_clock();
+}
+
+// A contour track that appears or goes away drops the buffered tile images
+// before the next pass; a pass with the same state keeps them. The view lies
+// off the card, so that no tile is read into the buffer.
+TEST_F(Composition, AContourTrackShownOrRemovedDropsTheBufferedTiles) {
+  AllocateImageTileBuffer(2);
+  ASSERT_NE(ImageTileBuffer, nullptr);
+  const int lastCommand = iHelmoLastCommand;
+  IHELMOCONTOUR track{};
+  track.iCommand = IHELMO_CMD_SELECTION;
+  iHelmoLastCommand = IHELMO_CMD_SELECTION;  // no command change to clear the buffer
+  const auto pass = [&](IHELMOCONTOUR* record) {
+    for (int i = 0; i < 2; ++i) reinterpret_cast<ImageTile*>(ImageTileBuffer + i * IMAGE_TILE_ENTRY_BYTES)->level = 7;
+    double scale = 4.0;
+    int dbError = -1;
+    EXPECT_EQ(ShoalcraftToQVlinImage_internal(inst_, 100, 100, kE0 + 4000000, kN0, &scale, 0, 0, 0, 0, 1, 0, 0, 0, 0,
+                                              0, 0, nullptr, nullptr, &dbError, record),
+              1);
+    return reinterpret_cast<ImageTile*>(ImageTileBuffer)->level == 0;
+  };
+  pass(nullptr);
+  const struct {
+    bool track;
+    bool dropped;
+  } passes[] = {{false, false}, {true, true}, {true, false}, {false, true}, {false, false}};
+  for (const auto& p : passes) EXPECT_EQ(pass(p.track ? &track : nullptr), p.dropped) << p.track;
+  iHelmoLastCommand = lastCommand;
 }
 
 TEST_F(Composition, WithoutAnInstanceTilesAreReadButNothingPainted) {

@@ -378,6 +378,24 @@ TEST_F(ContourWalk, ASmallClosedContourRestartsHalfWayRound) {
   }
 }
 
+// A ring so small that half way round still lies within 9 pixels of the
+// pick: the restart repeats, halving the limit each time, until a walk of a
+// single step: both quarter points are the pick itself and half way round
+// lies beside it.
+TEST_F(ContourWalk, TheRestartRepeatsWhileHalfWayRoundIsStillNearThePick) {
+  IHELMOCONTOUR r = record(IHELMO_CMD_PICK, 6, 5, 7);
+  pick(&r);
+  EXPECT_EQ(r.bPickIncomplete, 0);
+  const CL_POINT start = at64(6, 5, 7);
+  const auto got = crossings(r);
+  ASSERT_EQ(got.size(), 5u) << "start, quarter, start, quarter, start again";
+  for (const CL_POINT& c : got) EXPECT_TRUE(same(c, start)) << c.x / 64 << "," << c.y / 64;
+  ASSERT_FALSE(r.ptHalfLoop.x == 0 && r.ptHalfLoop.y == 0);
+  const int hx = r.ptHalfLoop.x / 64 - 1000 - 2 * kSide;
+  const int hy = r.ptHalfLoop.y / 64 - 2000 - kSide;
+  EXPECT_LE(std::abs(hx - 5) + std::abs(hy - 7), 2) << hx << "," << hy;
+}
+
 TEST_F(ContourWalk, AShortPickStopsAfterEightSeedsAndDoesNotRestart) {
   IHELMOCONTOUR r = record(IHELMO_CMD_CONTINUE, 4, 2, 8);
   pick(&r);

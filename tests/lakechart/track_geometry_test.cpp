@@ -382,13 +382,17 @@ TEST_F(TrackGeometry, TrackPointAppend) {
   struct Case {
     double x, y;
     bool appended;
+    DPOINT last = {10.0, 10.0};
   };
   const std::vector<Case> cases = {
       {10.2, 10.2, false}, {9.8, 9.8, false},  {10.2001, 10.0, true},
       {10.0, 9.7999, true}, {9.8, 10.2, false}, {10.0, 10.0, false},
+      // From the origin the differences are exactly the bound's 0.2.
+      {0.2, 0.0, false, {0.0, 0.0}}, {0.0, -0.2, false, {0.0, 0.0}}, {-0.2, 0.2, false, {0.0, 0.0}},
+      {0.2000001, 0.0, true, {0.0, 0.0}},
   };
   for (const Case& c : cases) {
-    DPOINT pts[2] = {{10.0, 10.0}, {-1, -1}};
+    DPOINT pts[2] = {c.last, {-1, -1}};
     int n = 1;
     AddNewTrackPoint(c.x, c.y, pts, &n);
     EXPECT_EQ(n, c.appended ? 2 : 1) << c.x << ", " << c.y;

@@ -116,6 +116,47 @@ TEST_F(FinishTest, ShavingClearsTheShallowFringeWithItsBottomType) {
   EXPECT_EQ(a(0, 0), 9);
 }
 
+// With bottom-type data the bottom-type array is filled and smoothed as the
+// depths are; without, it is left as the gridder wrote it.
+TEST_F(FinishTest, TheBottomTypeArrayIsFinishedOnlyWhenTheSubTileHasOne) {
+  for (const bool withBT : {true, false}) {
+    SCOPED_TRACE(withBT);
+    for (auto& col : MapGenerator.s16SubArrayA) std::fill(std::begin(col), std::end(col), S16{-1});
+    for (auto& col : MapGenerator.s16SubArrayA_bt) std::fill(std::begin(col), std::end(col), S16{-1});
+    window(10, 17, 20, 27);
+    MapGenerator.s16TileProcessing = 0;
+    MapGenerator.bLocalUpdate = FALSE;
+    MapGenerator.bThreadOn = TRUE;
+    MapGenerator.bSubTileHasBTData = withBT ? TRUE : FALSE;
+    // The computed cells (every other one) hold the same values in both.
+    for (S32 kx = 10; kx < 17; kx += 2) {
+      for (S32 ky = 20; ky < 27; ky += 2) {
+        a(kx, ky) = static_cast<S16>(40 + 8 * kx + 3 * ky);
+        MapGenerator.s16SubArrayA_bt[kx][ky] = a(kx, ky);
+      }
+    }
+    S16 before[7][7];
+    for (S32 i = 0; i < 7; ++i) {
+      for (S32 j = 0; j < 7; ++j) before[i][j] = MapGenerator.s16SubArrayA_bt[10 + i][20 + j];
+    }
+    U_MAPGENERATOR_vTileMapper_V2_Finalize();
+    int changed = 0;
+    for (S32 i = 0; i < 7; ++i) {
+      for (S32 j = 0; j < 7; ++j) {
+        const S16 bt = MapGenerator.s16SubArrayA_bt[10 + i][20 + j];
+        if (withBT) {
+          EXPECT_EQ(bt, a(10 + i, 20 + j)) << i << "," << j;
+        } else {
+          EXPECT_EQ(bt, before[i][j]) << i << "," << j;
+        }
+        changed += bt != before[i][j];
+      }
+    }
+    EXPECT_EQ(changed > 0, withBT);
+    EXPECT_GE(a(11, 21), 0) << "the depths are always finished";
+  }
+}
+
 // A local update's window of 76 ... 132 filled with one depth and finished.
 void finish_local_update(S32 dx, S32 dy, bool mapAvailable) {
   MapGenerator.bLocalUpdate = TRUE;

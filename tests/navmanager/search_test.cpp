@@ -592,6 +592,13 @@ TEST_F(Search, ValuesWhenOpened) {
   H_DATABASE_bUpdateValueU32(FOURCC("SIDF"), 7, P_NORMAL);
   T_NAV_GROUP_vSearchByDate();
   EXPECT_EQ(g::pcEnglish(window()->pEditFields[0].name), std::string("yy.mm.dd"));
+  // In a Unicode language the date is widened; its length counts characters.
+  language_env::set_language(LANGUAGE_JAPANESE);
+  T_NAV_GROUP_vSearchByDate();
+  EXPECT_EQ(window()->pEditFields[0].string_len, 8);
+  EXPECT_EQ(window()->pEditFields[0].value_string[0], 0) << "the first unit's high byte";
+  EXPECT_NE(window()->pEditFields[0].value_string[1], 0);
+  language_env::set_language(LANGUAGE_ENGLISH);
   g::vResetSearchForTests();
   T_NAV_GROUP_vSearchByDate();
   EXPECT_EQ(g::pcEnglish(window()->pEditFields[0].name), std::string("Date"));

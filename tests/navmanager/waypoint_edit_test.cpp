@@ -347,6 +347,38 @@ TEST_F(WaypointEdit, TheFirstLatitudeDigitNeverReachesEight) {
   EXPECT_EQ(s_WptEdit.bDirty, TRUE);
 }
 
+// In a Unicode language the text is 16-bit units and a digit may be full
+// width: one that steps keeps its width, one that wraps is written plain.
+TEST_F(WaypointEdit, AFullWidthDigitThatWrapsIsWrittenPlain) {
+  language_env::set_language(LANGUAGE_CHINESE_SIMPLIFIED);
+  open_editor(stored("W", metres(45.5, 10.0)));
+  enter(WPT_EDIT_LAT_VALUE);
+  const auto unit = [](S32 p) {
+    return static_cast<U16>(static_cast<U8>(s_WptEdit.sLat[p]) << 8 | static_cast<U8>(s_WptEdit.sLat[p + 1]));
+  };
+  const auto put = [](S32 p, U16 u) {
+    s_WptEdit.sLat[p] = static_cast<char>(u >> 8);
+    s_WptEdit.sLat[p + 1] = static_cast<char>(u & 0xFF);
+  };
+  const struct {
+    S32 p;  // bytes: the first degree digit at 4, the first minute digit at 10
+    U16 from;
+    bool up;
+    U16 to;
+  } cases[] = {
+      {4, 0xFF13, true, 0xFF14},  {4, 0xFF17, true, '0'},    {4, 0xFF10, false, '7'},
+      {4, 0xFF15, false, 0xFF14}, {6, 0xFF19, true, '0'},    {6, 0xFF18, true, 0xFF19},
+      {10, 0xFF15, true, '0'},    {10, 0xFF10, false, '5'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.p << " " << std::hex << c.from << (c.up ? " up" : " down"));
+    to_position(c.p);
+    put(c.p, c.from);
+    ASSERT_TRUE(good(c.up ? up() : down()));
+    EXPECT_EQ(unit(c.p), c.to);
+  }
+}
+
 TEST_F(WaypointEdit, TheHemisphereLetterIsExchangedInTheDialogsLanguage) {
   struct Case {
     U32 lang;
@@ -514,6 +546,18 @@ TEST_F(WaypointEdit, ALatitudeBeyondTheChartAfterTheDatumKeepsTheStoredOne) {
   save_by_row();
   EXPECT_EQ(in_store(slot).pt.y, pt.y);
   EXPECT_EQ(in_store(slot).pt.x, pt.x);
+  // On WGS-84 exactly 80 degrees (an imported waypoint's) is on the chart.
+  H_DATABASE_vDeleteEntry(FOURCC("SDTM"));
+  open_editor(slot);
+  {
+    MutexGuard lock(RES_NAV_EDIT);
+    U_NAV_vFormatPosition(D_POSITION_LAT, 80.0, s_WptEdit.sLat, F_DD_MM_MMM, LANGUAGE_ENGLISH, IPS_SPACE);
+    ASSERT_EQ(lat(), std::string("N 80") + kDeg + "00.000'");
+    s_WptEdit.bLatDirty = TRUE;
+    s_WptEdit.bDirty = TRUE;
+  }
+  save_by_row();
+  EXPECT_EQ(in_store(slot).pt.y, metres(80.0, 5.0).y);
 }
 
 TEST_F(WaypointEdit, APositionTextThatDoesNotReadLeavesThePositionAndSavesTheRest) {

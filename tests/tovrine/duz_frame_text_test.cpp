@@ -171,6 +171,37 @@ TEST_F(DuzFrameTextTest, ItemsLandWhereTheTurnedTileIsPainted) {
   EXPECT_EQ(image.pixel(192, 128), 0u);
 }
 
+// On a chart turned a quarter, an item drawn north up (a light sector, a
+// current arrow) turns with the chart; one drawn screen up stays upright.
+TEST_F(DuzFrameTextTest, NorthUpItemsTurnWithTheChart) {
+  frame.m_view->SetRotation(M_PI / 2.0);
+  const auto bar = [&](DuzPointFlags flags) {
+    DuzRenderItem item = ImageItem(1, kTextRed, 0);
+    item.m_renderImageInfo->m_image = DuzQImagePtr::create(20, 2, QImage::Format_ARGB32);
+    item.m_renderImageInfo->m_image->fill(kTextRed);
+    item.m_renderImageInfo->m_width = 20;
+    item.m_renderImageInfo->m_height = 2;
+    item.m_renderImageInfo->m_y = -1;
+    item.m_pointFlags = flags;
+    return FramePass({Tile({item})});
+  };
+  // Red within two pixels of (x, y).
+  const auto red_near = [](const QImage& image, int x, int y) {
+    for (int dx = -2; dx <= 2; ++dx) {
+      for (int dy = -2; dy <= 2; ++dy) {
+        if (image.pixel(x + dx, y + dy) == kTextRed) return true;
+      }
+    }
+    return false;
+  };
+  const QImage upright = bar(DuzPointFlags_ORIENTATION_SCREEN_UP);
+  EXPECT_TRUE(red_near(upright, 140, 128));
+  EXPECT_FALSE(red_near(upright, 128, 116) || red_near(upright, 128, 140));
+  const QImage turned = bar(DuzPointFlags_ORIENTATION_NORTH_UP);
+  EXPECT_FALSE(red_near(turned, 140, 128));
+  EXPECT_TRUE(red_near(turned, 128, 116) || red_near(turned, 128, 140));
+}
+
 TEST_F(DuzFrameTextTest, WithinALevelTheLaterTileDrawsFirst) {
   const auto a = Tile({ImageItem(1, kTextRed, 0)});
   const auto b = Tile({ImageItem(1, kTextGreen, 0)});

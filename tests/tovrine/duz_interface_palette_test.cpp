@@ -144,6 +144,26 @@ TEST_F(InterfacePalettes, BlueCountsAtTheEdges) {
   EXPECT_TRUE(m_DepthShadingBlueDay.isEmpty());
 }
 
+// The channels are summed in single precision, the 0.5 included: the counts
+// where a double sum would round a channel one lower.
+TEST_F(InterfacePalettes, BlueChannelsAreRoundedInSinglePrecision) {
+  const struct {
+    int count;
+    const MWL_COLOR_PALETTE* palette;
+    int index;
+    int green;
+  } cases[] = {
+      {13, &m_DepthShadingBlueNight, 7, 108},        {13, &m_DepthShadingBlueNight, 11, 82},
+      {13, &m_DepthShadingBlueInvertedNight, 11, 147}, {15, &m_DepthShadingBlueDay, 1, 227},
+      {15, &m_DepthShadingBlueDay, 11, 142},         {29, &m_DepthShadingBlueNight, 21, 95},
+  };
+  for (const auto& c : cases) {
+    vSetDepthShadingColorBlue(c.count);
+    ASSERT_EQ(c.palette->size(), c.count);
+    EXPECT_EQ((c.palette->at(c.index) >> 8) & 0xFF, c.green) << c.count << " " << c.index;
+  }
+}
+
 // By default: twenty 0.5 m bands of the first live-map palette down to 10 m
 // and its twentieth colour below.
 TEST_F(InterfacePalettes, DefaultShadingIsTwentyHalfMetreBands) {

@@ -10,6 +10,8 @@
 // by the tide tests' blob makers at times relative to one UTC midnight.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -289,6 +291,16 @@ TEST_F(InterfaceTides, HeightsAndSpeedsInTheUsersUnits) {
     Duz_Speed_Unit unit;
     const char* text;
   };
+  // The products are taken in double precision: 7 kn is 8.05 mph a hair
+  // below, which prints 8.0 (in single precision a hair above: 8.1).
+  for (const auto& [knots, unit, text] : std::vector<std::tuple<float, Duz_Speed_Unit, const char*>>{
+           {7.0f, Duz_MilesPerHour, " 8.0mph 10 T"}, {19.0f, Duz_MilesPerHour, " 21.8mph 10 T"},
+           {12.5f, Duz_KilometersPerHour, " 23.2kph 10 T"}}) {
+    m_eSpeedUnit = unit;
+    char now[256] = {};
+    s32FormatCurrentnow(now, at, knots, 10);
+    EXPECT_EQ(std::string(now), std::string("Now: 09:05 AM") + text);
+  }
   for (const SpeedCase& c : {SpeedCase{Duz_Knots, " 2.0kts"}, SpeedCase{Duz_MilesPerHour, " 2.3mph"},
                              SpeedCase{Duz_KilometersPerHour, " 3.7kph"}}) {
     SCOPED_TRACE(c.text);

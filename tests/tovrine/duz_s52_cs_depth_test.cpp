@@ -724,6 +724,45 @@ TEST_F(S52CsDepth, HazardPoints) {
   }
 }
 
+// A hazard symbol with a depth label is sized with the texts, one without
+// with the symbols (the presentation's symbol cache emptied before each
+// render, as a theme change does).
+TEST_F(S52CsDepth, LabelledHazardsFollowTheTextScaleOthersTheSymbolScale) {
+  struct Case {
+    const char* what;
+    std::vector<Attribute> attributes;
+    bool labelled;
+  };
+  const std::vector<Case> cases = {
+      {"DANGER01 with its depth", {Valsou(5.0), Watlev(3)}, true},
+      {"DANGER02 with its depth", {Valsou(12.0), Watlev(3)}, true},
+      {"OBSTRN11 without", {Valsou(5.0), Watlev(1)}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto width_at = [&](float symbolScale, float textScale) {
+      options_ = DuzViewOptionsPtr::create();
+      options_->setSafetyDepth(10.0);
+      options_->setOffsetMeters(0.5);
+      options_->disableSymbolHighlight();
+      options_->setSymbolScaleFactor(symbolScale);
+      options_->setTextScaleFactor(textScale);
+      assets_->SetViewOptions(options_);
+      const DuzFeaturePtr feature = MakeFeature(DuzFeatureTypes_ENC_Point, DuzEncObjl_OBSTRN, c.attributes, 0);
+      const auto geometry = NotingGeometryPtr::create(DuzGeometryType_Point);
+      DuzS52SymbologyObstrn06 cs;
+      assets_->m_presentation->m_svgIconImages.clear();
+      cs.PreRender(3, assets_, feature, geometry, TileAt(2, 2), 1.0);
+      assets_->m_presentation->m_svgIconImages.clear();
+      return cs.m_image ? cs.m_image->width() : -1;
+    };
+    const int plain = width_at(1.0f, 1.0f);
+    ASSERT_GT(plain, 0);
+    EXPECT_EQ(width_at(1.0f, 2.0f) > plain, c.labelled) << "twice the text size";
+    EXPECT_EQ(width_at(2.0f, 1.0f) > plain, !c.labelled) << "twice the symbol size";
+  }
+}
+
 // A hazard's items lie at the geometry's positions, screen up, with render
 // order 0 and the feature's z-order; the isolated-danger item has no label.
 TEST_F(S52CsDepth, HazardItemsAtTheGeometrysPositions) {

@@ -9,6 +9,8 @@
 // each a different drawing, so that an image tells which symbol it is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QImage>
 #include <QPainter>
 
@@ -516,6 +518,39 @@ TEST_F(Lights05, FloodSpotAndStripLightsGetTheirSymbolOnly) {
   EXPECT_EQ(Items()[0].m_renderOrder, 2);
 }
 
+// Every symbol a light gets follows the symbol size of the view options
+// (the presentation's symbol cache emptied first, as a theme change does).
+TEST_F(Lights05, EverySymbolFollowsTheSymbolScale) {
+  struct Case {
+    const char* what;
+    std::vector<EncAttr> attributes;
+    const char* symbol;
+  };
+  const std::vector<Case> cases = {
+      {"floodlight", {List(kCATLIT, {8})}, "LIGHTS82"},
+      {"strip light", {List(kCATLIT, {9})}, "LIGHTS81"},
+      {"equal sector limits", {List(kCOLOUR, {kGreen}), Dbl(kSECTR1, 0.0), Dbl(kSECTR2, 0.0)}, "LIGHTS_GREEN"},
+      {"no sector", {List(kCOLOUR, {kWhite})}, "LIGHTS_WHITE"},
+      {"directional", {List(kCATLIT, {1}), List(kCOLOUR, {kRedLight}), Dbl(kORIENT, 90.0)}, "LIGHTS_RED"},
+  };
+  options_->setSymbolScaleFactor(2.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    presentation_->m_svgIconImages.clear();
+    const Run run = Process(Light(c.attributes));
+    ASSERT_TRUE(run.light->m_image);
+    presentation_->m_svgIconImages.clear();
+    const DuzQImagePtr expected = probe_.renderSymbolSvg(QString::fromLatin1(c.symbol), assets_, 2.0);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(*run.light->m_image, *expected);
+    const auto plain = std::find_if(symbols_.begin(), symbols_.end(), [&](const auto& e) { return e.first == c.symbol; });
+    ASSERT_NE(plain, symbols_.end());
+    EXPECT_GT(run.light->m_image->width(), plain->second->width()) << "drawn larger than at 1.0";
+  }
+  options_->setSymbolScaleFactor(1.0f);
+  presentation_->m_svgIconImages.clear();
+}
+
 // Equal limits (0 and 0) are an all-round light: the flare at 135 degrees,
 // north up, no sector.
 TEST_F(Lights05, EqualSectorLimitsGiveTheFlareNorthUp) {
@@ -564,14 +599,15 @@ TEST_F(Lights05, ExtendedArcRadius) {
   struct Case {
     std::vector<EncAttr> extra;
     int side;
+    bool faint;
   };
   const std::vector<Case> cases = {
-      {{}, 260},
-      {{Int(kExtendedArc, 1)}, 300},
-      {{Int(kExtendedArc, 0)}, 300},
-      {{List(kLITVIS, {3})}, 260},
-      {{List(kLITVIS, {3}), Int(kExtendedArc, 0)}, 260},
-      {{List(kLITVIS, {7}), Int(kExtendedArc, 1)}, 300},
+      {{}, 260, false},
+      {{Int(kExtendedArc, 1)}, 300, false},
+      {{Int(kExtendedArc, 0)}, 300, false},
+      {{List(kLITVIS, {3})}, 260, true},
+      {{List(kLITVIS, {3}), Int(kExtendedArc, 0)}, 260, true},
+      {{List(kLITVIS, {7}), Int(kExtendedArc, 1)}, 300, true},
   };
   for (const Case& c : cases) {
     std::vector<EncAttr> attributes = {Dbl(kSECTR1, 10.0), Dbl(kSECTR2, 100.0)};
@@ -579,6 +615,11 @@ TEST_F(Lights05, ExtendedArcRadius) {
     const Run run = Process(Light(attributes));
     ASSERT_TRUE(run.light->m_image);
     EXPECT_EQ(run.light->m_image->width(), c.side);
+    // The arc itself at the radius (the legs twice as long): a faint sector
+    // dashed in black, any other in the colour of a light without COLOUR.
+    const int radius = c.side == 300 ? 75 : 65;
+    const QColor colour = c.faint ? QColor(0, 0, 0) : QColor(198, 77, 187);
+    EXPECT_EQ(*run.light->m_image, *DuzS52SymbologyLights05::drawLightSector(10, 100, radius, 2 * radius, colour, !c.faint));
   }
 }
 

@@ -192,6 +192,16 @@ TEST(DuzTideExtremes, HeaderSizeDecidesWherePayloadStarts) {
   EXPECT_EQ(p->GetNext().m_dateTime, DuzDateTime(kStart + 5000));
   h.headerSize = 200;  // beyond the blob: no records
   EXPECT_EQ(DuzTideExtremesPredictor::Create(h.bytes().get().left(60))->PredictionCount(), 0);
+  // A header size below the record's 48 bytes: the payload starts there, its
+  // first record in the header's last field (zero here).
+  h.headerSize = 44;
+  Bytes shorter = h.bytes();
+  shorter.i16(5).i16(7);
+  ASSERT_EQ(shorter.size(), 52);
+  const auto s = DuzTideExtremesPredictor::Create(shorter.get());
+  EXPECT_EQ(s->PredictionCount(), 2);
+  s->GetFirst();
+  EXPECT_EQ(s->GetNext().m_dateTime, DuzDateTime(kStart + 5000));
 }
 
 // ---- Fixed-interval heights ---------------------------------------------------------

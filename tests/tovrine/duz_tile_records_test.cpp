@@ -2,6 +2,7 @@
 // and the decoded sounding.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
 
 #include <cmath>
@@ -73,6 +74,26 @@ TEST(DuzTileRecords, VectorTileHeaderSizesAndFillIn) {
   EXPECT_EQ(cut.m_endOfTablesOffset, 600);
   EXPECT_FALSE(VectorTileHeaderStruct{}.Read(OpenBuffer(QByteArray())));
   EXPECT_FALSE(VectorTileHeaderStruct{}.Read(DuzDevicePtr()));
+}
+
+// A buffer that refuses to seek backwards.
+class ForwardOnlyBuffer : public QBuffer {
+ public:
+  bool seek(qint64 pos) override { return pos < this->pos() ? false : QBuffer::seek(pos); }
+};
+
+// The size byte is read and the device put back before the header is read:
+// a device that cannot go back fails the header.
+TEST(DuzTileRecords, VectorTileHeaderFailsWhenTheSeekBackFails) {
+  Bytes bytes = TileHeaderBytes(40);
+  bytes.zeros(16);
+  auto device = QSharedPointer<ForwardOnlyBuffer>::create();
+  device->setData(bytes.get());
+  ASSERT_TRUE(device->open(QIODevice::ReadOnly));
+  VectorTileHeaderStruct header{};
+  EXPECT_FALSE(header.Read(device));
+  // The same bytes on an ordinary buffer read.
+  EXPECT_TRUE(VectorTileHeaderStruct{}.Read(OpenBuffer(bytes.get())));
 }
 
 TEST(DuzTileRecords, QuadTreeNodesKeysAndPointers) {

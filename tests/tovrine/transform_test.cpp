@@ -59,16 +59,32 @@ TEST(TransformTest, ThreeTiePoints) {
   EXPECT_DOUBLE_EQ(back.X, 1.0);
   EXPECT_DOUBLE_EQ(back.Y, 1.0);
 
-  // General position: neither shortcut of the solve applies.
+  // Each branch of the solve: general position, points 1 and 3 on one
+  // vertical or on one horizontal line (in the sources, and in the
+  // destinations for the inverse).
   const auto affine = [](double x, double y) { return KPoint::New(0.5 * x - 1.5 * y + 7.0, 2.0 * x + 0.25 * y - 3.0); };
-  const Transform h(KPoint(1, 2), KPoint(4, -1), KPoint(-3, 5), affine(1, 2), affine(4, -1), affine(-3, 5));
-  const KPoint mapped = h.ToDest(10.0, -20.0);
-  const KPoint expected = affine(10.0, -20.0);
-  EXPECT_NEAR(mapped.X, expected.X, 1e-9);
-  EXPECT_NEAR(mapped.Y, expected.Y, 1e-9);
-  const KPoint inverse = h.ToSource(expected);
-  EXPECT_NEAR(inverse.X, 10.0, 1e-9);
-  EXPECT_NEAR(inverse.Y, -20.0, 1e-9);
+  const auto shear = [](double x, double y) { return KPoint::New(2.0 * x + 7.0, -3.0 * y + 1.0); };
+  const struct {
+    const char* what;
+    KPoint p1, p2, p3;
+    KPoint (*map)(double, double);
+  } cases[] = {
+      {"general", KPoint(1, 2), KPoint(4, -1), KPoint(-3, 5), affine},
+      {"x1 == x3", KPoint(2, 1), KPoint(5, 4), KPoint(2, -6), affine},
+      {"y1 == y3", KPoint(1, 3), KPoint(-2, 7), KPoint(6, 3), affine},
+      {"y1 == y3 both ways", KPoint(1, 3), KPoint(-2, 7), KPoint(6, 3), shear},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Transform h(c.p1, c.p2, c.p3, c.map(c.p1.X, c.p1.Y), c.map(c.p2.X, c.p2.Y), c.map(c.p3.X, c.p3.Y));
+    const KPoint mapped = h.ToDest(10.0, -20.0);
+    const KPoint expected = c.map(10.0, -20.0);
+    EXPECT_NEAR(mapped.X, expected.X, 1e-9);
+    EXPECT_NEAR(mapped.Y, expected.Y, 1e-9);
+    const KPoint inverse = h.ToSource(expected);
+    EXPECT_NEAR(inverse.X, 10.0, 1e-9);
+    EXPECT_NEAR(inverse.Y, -20.0, 1e-9);
+  }
 }
 
 TEST(TransformTest, RootTransformIsTheFramesPixelToRoot) {

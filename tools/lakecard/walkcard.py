@@ -11,6 +11,7 @@ pixel tiles, 1 m a pixel, cells of 16 m from (1000, 2000), 4 columns and
   cells 0, 1, 2   a contour line along row 8: cell 0 columns 4 to 15, cell 1
                   all, cell 2 columns 0 to 11 (cell 3 has no tile);
   cell 4          a closed square ring, corners (2, 2) and (13, 13);
+  cell 6          a small closed square ring, corners (5, 5) and (9, 9);
   cell 5          a contour line along column 8, rows 0 to 15, that runs
                   into the border of cell 9, which has no tile.
 
@@ -55,6 +56,9 @@ def image(cell):
     if cell == 4:
         for k in range(2, 14):
             px[2][k] = px[13][k] = px[k][2] = px[k][13] = index
+    if cell == 6:
+        for k in range(5, 10):
+            px[5][k] = px[9][k] = px[k][5] = px[k][9] = index
     rows = [bytes(px[y]) for y in range(TILE - 1, -1, -1)]
     return rows, index
 
@@ -63,7 +67,7 @@ def main(argv):
     folder = argv[1]
     os.makedirs(folder, exist_ok=True)
     records = []
-    for cell in (0, 1, 2, 4, 5):
+    for cell in (0, 1, 2, 4, 5, 6):
         rows, index = image(cell)
         records.append((cell, card.lzo1x(card.run_length(card.bmp_bytes(rows, quads(index))))))
     with open(os.path.join(folder, "wk1A.bin"), "wb") as f:
