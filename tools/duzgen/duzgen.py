@@ -297,7 +297,7 @@ class Builder:
         for a in self.d.get("enc_dictionary", {}).items():
             names[_int(a[0])] = a[1]
         for df in self.enc_definitions:
-            names.setdefault(_int(df["code"]), df["name"])
+            names.setdefault(_int(df["code"]), df.get("acronym", df["name"]))
             for a in df.get("attributes", []):
                 if a.get("enc"):
                     names.setdefault(_int(a["code"]), a.get("acronym", a.get("name", "")))
