@@ -727,6 +727,21 @@ class EncDefinitions(unittest.TestCase):
                     seen.setdefault(fid, set()).add(hints & 0x1F)
         self.assertEqual(seen, {0: {want}, 1: {0}, 2: {20}})
 
+    def test_from_root_a_layer_is_reachable_from_the_root(self):
+        # The reader walks the index from the root through nodes holding the
+        # layer: a layer cut at levels 4 … 6 needs a tile on every node above.
+        for from_root in (False, True):
+            files, c = enc_chart([{"values": {}}], from_root=from_root)
+            qt = quad_tree(c.first(88, 6)["payload"])
+            layer = {k: v[1] for k, v in qt.items() if 1 in v}
+            self.assertEqual({k[2] for k in layer}, set(range(0, 7)) if from_root else {4, 5, 6})
+            for (x, y, l), off in layer.items():
+                t = vector_tile(c.block(off)["payload"])
+                self.assertEqual(len(t["objects"]), 0 if l < 4 else 1, (x, y, l))
+                self.assertEqual(c.block(off)["id"], 531)
+                if from_root and l > 0:
+                    self.assertIn((x >> 1, y >> 1, l - 1), layer, "the parent holds the layer")
+
     def test_scamin_level_at_its_bounds(self):
         # 1:S is shown at level L when a pixel at L's coarse end spans no more
         # than S × 0.32 mm on the ground: 2^L >= 40075016.69 cos(lat) / (192 × 0.00032 × S).

@@ -388,7 +388,7 @@ def describe(prepared, coverage, tables, report, name, chart_name):
     return {
         "name": name, "family": "card",
         "chart_name": chart_name or "ENC " + ", ".join(os.path.splitext(n)[0] for n in names),
-        "levels": [bottom, top], "encoding": "U16", "simplify": True,
+        "levels": [bottom, top], "encoding": "U16", "simplify": True, "from_root": True,
         "block_form": {"compress": True},
         "presentation": presentation(symbols),
         "settings": {"default_theme": "Day"},
@@ -446,14 +446,26 @@ def definition(acronym, kind, instr, tables, order):
     return df
 
 
+def theme_names():
+    """The theme names the unit asks the engine for (icon size, text size,
+    day or night, symbol set), then the plain "Day" and "Night"."""
+    names = ["%s-Icons_%s-Text_%s_%s" % (icons, text, time, symbols)
+             for icons in ("Small", "Large") for text in ("Small", "Large")
+             for time in ("Day", "Night") for symbols in ("USA", "International")]
+    return names + ["Day", "Night"]
+
+
 def presentation(symbols):
     colours = demo.COLOURS + EXTRA_COLOURS
     blocks = s52symbols.enc_svg_blocks()
     blocks[0]["records"] += encsymbols.symbol_records(symbols)
+    day = {c: d for c, d, _ in colours}
+    night = {c: n for c, _, n in colours}
+    texts = [{"font": 3, "colour": "CHBLK"}, {"font": 3, "colour": "SNDG2"}]
+    themes = {t: (night if "Night" in t else day) for t in theme_names()}
     return {"colours": [c for c, _, _ in colours],
-            "themes": {"Day": {c: d for c, d, _ in colours}, "Night": {c: n for c, _, n in colours}},
-            "texts": {"Day": [{"font": 3, "colour": "CHBLK"}, {"font": 3, "colour": "SNDG2"}],
-                      "Night": [{"font": 3, "colour": "CHBLK"}, {"font": 3, "colour": "SNDG2"}]},
+            "themes": themes,
+            "texts": {t: texts for t in themes},
             "vector_options": {"background": "NODTA", "sounding_text": 1, "default_text": 0},
             "areas": [{"colour": "LANDA", "display_name": "Land"},
                       {"colour": "DEPDW", "display_name": "Depth area"}],
