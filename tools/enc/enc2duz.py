@@ -32,8 +32,7 @@ sys.path.insert(0, os.path.dirname(HERE))
 
 from shapely import wkb  # noqa: E402
 from shapely.affinity import translate  # noqa: E402
-from shapely.geometry import (GeometryCollection, LineString, MultiLineString, MultiPoint,  # noqa: E402
-                              MultiPolygon, Point, Polygon, box)
+from shapely.geometry import MultiPoint, Polygon, box  # noqa: E402
 from shapely.ops import unary_union  # noqa: E402
 from shapely.validation import explain_validity, make_valid  # noqa: E402
 
@@ -375,6 +374,7 @@ def describe(prepared, coverage, tables, report, name, chart_name):
                     if part is None:
                         continue
                 feat = {"definition": df["name"], "layer": "ENC", "root_shape": T.to_root(part, "deg"),
+                        "source": (cell.name, f.rcid),
                         "values": values, "min_level": first, "max_level": last}
                 if part_depths is not None:
                     feat["depths"] = [round(d, 2) for d in part_depths]
