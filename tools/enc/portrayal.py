@@ -111,18 +111,35 @@ def feature_type(acronym, kind):
     return {"point": ENC_POINT, "line": ENC_LINE, "area": ENC_AREA}[kind]
 
 
+# Classes whose name (OBJNAM) is written beside them: to the right of a
+# point's symbol, in the middle of an area.
+NAMED = set(BUOYS + BEACONS + "LNDMRK SEAARE LNDRGN BUAARE ACHARE ACHBRT HRBARE HRBFAC SMCFAC BRIDGE "
+                              "LNDELV PILBOP RDOSTA RADSTA CGUSTA SISTAT SISTAW LITFLT LITVES ADMARE "
+                              "RIVERS LAKARE CANALS DOCARE BERTHS".split())
+NAME_TEXT = {"point": "TX(OBJNAM,3,2,2,'15110',1,0,CHBLK,26)",
+             "area": "TX(OBJNAM,1,2,2,'15110',0,0,CHBLK,26)",
+             "line": "TX(OBJNAM,1,1,2,'15110',0,0,CHBLK,26)"}
+
+
 def instructions(acronym, kind, attributes=None):
     """The S-52 instructions of a feature of the class drawn as kind; buoys
-    and beacons take their symbol from their shape and colours."""
+    and beacons take their symbol from their shape and colours; a named
+    feature of a class in NAMED gets its name."""
+    attributes = attributes or {}
     if kind == "point" and (acronym in BUOYS or acronym in BEACONS):
         import encsymbols
-        return ["SY(%s)" % encsymbols.aid_symbol_name(acronym, attributes or {})]
-    table = {"point": POINTS, "line": LINES, "area": AREAS}[kind]
-    if acronym in table:
-        return list(table[acronym])
-    if acronym == "DEPCNT":
-        return []
-    return list(UNKNOWN[kind])
+        out = ["SY(%s)" % encsymbols.aid_symbol_name(acronym, attributes)]
+    else:
+        table = {"point": POINTS, "line": LINES, "area": AREAS}[kind]
+        if acronym in table:
+            out = list(table[acronym])
+        elif acronym == "DEPCNT":
+            out = []
+        else:
+            out = list(UNKNOWN[kind])
+    if acronym in NAMED and attributes.get("OBJNAM"):
+        out.append(NAME_TEXT[kind])
+    return out
 
 
 def zorder(acronym, kind):

@@ -384,6 +384,17 @@ class HandMade(unittest.TestCase):
             self.assertEqual(records[name]["pivot"], [10, 18], "stands on its position")
         self.assertIn('fill="#f15469"', records["BOYCAN_RWR"]["svg"])
 
+    def test_names_are_written_for_named_aids_and_places(self):
+        c = hand_cell([feature("BOYLAT", 17, Point(61.0, -32.4), {"BOYSHP": 2, "OBJNAM": "No 1"}),
+                       feature("BOYLAT", 17, Point(61.1, -32.4), {"BOYSHP": 2}, rcid=2),
+                       feature("SEAARE", 119, box(61.0, -32.5, 61.1, -32.4), {"OBJNAM": "Bay"}, rcid=3),
+                       feature("WRECKS", 159, Point(61.2, -32.4), {"OBJNAM": "Old hull"}, rcid=4)])
+        desc, _ = enc2duz.convert([c])
+        by_def = {d["name"]: [i for _, i in d["s52"]] for d in desc["definitions"]}
+        got = [by_def[f["definition"]] for f in desc["features"]]
+        self.assertEqual(got, [["SY(BOYCAN_E)", "TX(OBJNAM,3,2,2,'15110',1,0,CHBLK,26)"], ["SY(BOYCAN_E)"],
+                               ["TX(OBJNAM,1,2,2,'15110',0,0,CHBLK,26)"], ["CS(WRECKS04)"]])
+
     def test_every_class_gets_its_engine_type_categories_and_group(self):
         sq = box(61.0, -32.5, 61.1, -32.4)
         c = hand_cell([feature("LNDARE", 71, sq, {}), feature("DEPARE", 42, sq, {"DRVAL1": 0.0}, rcid=2),
