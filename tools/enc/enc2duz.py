@@ -266,7 +266,7 @@ def convert(cells, name="enc", chart_name=None):
     tables = Tables()
     report = Report()
     prepared = []  # (cell, band, [(feature, kind, geometry, depths, values)])
-    coverage = {}  # band -> [polygons in degrees]
+    coverage = {}  # cell name -> [polygons in degrees]
     for cell in cells:
         band = cell_band(cell, report)
         for m in cell.messages:
@@ -280,7 +280,7 @@ def convert(cells, name="enc", chart_name=None):
                     g = wkb.loads(f.geometry)
                     if not g.is_valid:
                         g = polygonal(make_valid(g))
-                    coverage.setdefault(band, []).append(across_dateline(T_force_2d(g)))
+                    coverage.setdefault(cell.name, []).append(across_dateline(T_force_2d(g)))
                 continue
             if acr.startswith("M_") or acr.startswith("C_"):
                 continue  # meta and collection objects: nothing to draw
@@ -324,25 +324,56 @@ def convert(cells, name="enc", chart_name=None):
 
 
 def describe(prepared, coverage, tables, report, name, chart_name):
-    # Levels of each band from its largest scale at the cells' latitude.
-    band_level = {}
+    # Each cell's own level: where the display reaches its scale at its
+    # latitude. A band is drawn from three levels above the first level of
+    # its cells; a cell's tiles go down to its own level, and deeper the
+    # engine enlarges them.
+    own, covers = {}, {}
     for cell, band, feats in prepared:
-        lat = _middle_latitude(feats, coverage.get(band))
-        scale = cell.scale or BAND_SCALE[band]
-        lvl = natural_level(scale, lat)
-        band_level[band] = max(band_level.get(band, 0), lvl)
-    top = max(band_level.values()) if band_level else 12
-    starts = {b: max(0, lvl - LEVELS_ABOVE) for b, lvl in band_level.items()}
+        cover = unary_union(coverage[cell.name]) if coverage.get(cell.name) else None
+        covers[cell.name] = cover
+        lat = _middle_latitude(feats, cover)
+        own[cell.name] = natural_level(cell.scale or BAND_SCALE[band], lat)
+    band_first = {}
+    for cell, band, _ in prepared:
+        band_first[band] = min(band_first.get(band, 99), own[cell.name])
+    starts = {b: max(0, lvl - LEVELS_ABOVE) for b, lvl in band_first.items()}
+    top = max(own.values()) if own else 12
     bottom = min(starts.values()) if starts else 0
-    covers = {b: unary_union(c) for b, c in coverage.items() if c}
+    band_cover = {}
+    for cell, band, _ in prepared:
+        if covers[cell.name] is not None:
+            band_cover.setdefault(band, []).append(covers[cell.name])
+    band_cover = {b: unary_union(c) for b, c in band_cover.items()}
 
     defs = {}
     features = []
     symbols = set()
     for cell, band, feats in prepared:
-        # Level ranges of this band's features: each higher band covering
-        # the sea takes over from its first level on.
-        higher = sorted((starts[b], b) for b in starts if b > band and starts[b] > starts[band] and b in covers)
+        last = own[cell.name]
+        # Each larger-scale band takes over inside its cover from its first level on.
+        higher = sorted((starts[b], b) for b in starts if b > band and starts[b] > starts[band] and b in band_cover)
+        first = starts[band] if band != min(starts) else bottom
+        spans = []  # (first level, last level, covers cut away, region kept or None)
+        lo = first
+        for start, b in higher:
+            if start > last:
+                break
+            spans.append((lo, start - 1, [band_cover[x] for s0, x in higher if s0 < start], None))
+            lo = start
+        spans.append((lo, last, [band_cover[x] for s0, x in higher if s0 <= lo], None))
+        # Past its own level a cell's tiles are enlarged, except where a
+        # deeper cell's tiles share their parent: the index then has children
+        # there and the engine enlarges nothing, so the cell is cut one level
+        # further near every deeper cell (a ring of one and a half parent tiles).
+        for level in range(last + 1, top + 1):
+            deeper = [covers[c.name] for c, _, _ in prepared
+                      if own[c.name] >= level and c is not cell and covers[c.name] is not None]
+            if not deeper:
+                continue
+            width = 1.5 * 360.0 / (1 << (level - 1))
+            ring = unary_union(deeper).buffer(width)
+            spans.append((level, level, [band_cover[x] for s0, x in higher if s0 <= level], ring))
         for f, kind, g, depths, values in feats:
             instr = P.instructions(f.acronym, "point" if kind == "sounding" else kind, values)
             for i in instr:
@@ -359,23 +390,23 @@ def describe(prepared, coverage, tables, report, name, chart_name):
                     code, t = tables.attributes[acr]
                     df["attributes"].append({"enc": True, "code": code, "acronym": acr, "flags": ATTRIBUTE_FLAGS[t]})
                     known.add(acr)
-            lo = starts[band] if band != min(starts) else bottom
-            spans = []
-            for start, b in higher:
-                spans.append((lo, start - 1, None))
-                lo = start
-            spans.append((lo, top, [covers[b] for _, b in higher] or None))
-            for first, last, cut in spans:
-                if last < first:
+            for lo, hi, cut, region in spans:
+                if hi < lo:
                     continue
                 part, part_depths = g, depths
+                if region is not None:
+                    if not g.intersects(region):
+                        continue
+                    part, part_depths = inside(g, depths, region)
+                    if part is None:
+                        continue
                 if cut:
-                    part, part_depths = outside(g, depths, unary_union(cut))
+                    part, part_depths = outside(part, part_depths, unary_union(cut))
                     if part is None:
                         continue
                 feat = {"definition": df["name"], "layer": "ENC", "root_shape": T.to_root(part, "deg"),
                         "source": (cell.name, f.rcid),
-                        "values": values, "min_level": first, "max_level": last}
+                        "values": values, "min_level": lo, "max_level": hi}
                 if part_depths is not None:
                     feat["depths"] = [round(d, 2) for d in part_depths]
                 if "SCAMIN" in values:
@@ -396,6 +427,27 @@ def describe(prepared, coverage, tables, report, name, chart_name):
         "layers": [{"id": "ENC", "name": "ENC", "type": "enc", "levels": [bottom, top], "zorder": 1.0}],
         "features": features,
     }
+
+
+def inside(g, depths, region):
+    """The part of a geometry (and its soundings' depths) inside region, or
+    (None, None) when nothing is."""
+    if depths is not None:
+        keep = [(p, d) for p, d in zip(g.geoms, depths) if region.covers(p)]
+        if not keep:
+            return None, None
+        return MultiPoint([p for p, _ in keep]), [d for _, d in keep]
+    if g.geom_type == "Point":
+        return (g, None) if region.covers(g) else (None, None)
+    part = g.intersection(region)
+    if g.geom_type in ("Polygon", "MultiPolygon"):
+        part = polygonal(part)
+    elif g.geom_type in ("LineString", "MultiLineString"):
+        lines = [x for x in getattr(part, "geoms", [part]) if x.geom_type in ("LineString", "MultiLineString")]
+        part = unary_union(lines) if lines else None
+    if part is None or part.is_empty:
+        return None, None
+    return part, None
 
 
 def outside(g, depths, cover):
@@ -420,8 +472,8 @@ def outside(g, depths, cover):
 
 
 def _middle_latitude(feats, cover):
-    if cover:
-        b = unary_union(cover).bounds
+    if cover is not None and not cover.is_empty:
+        b = cover.bounds
         return (b[1] + b[3]) / 2.0
     ys = [g.bounds[1] for _, _, g, _, _ in feats] + [g.bounds[3] for _, _, g, _, _ in feats]
     return (min(ys) + max(ys)) / 2.0 if ys else 0.0

@@ -23,6 +23,7 @@ import testdata  # noqa: E402
 import tiles as T  # noqa: E402
 from shapely import wkb  # noqa: E402
 from shapely.geometry import LineString, MultiPoint, Point, box  # noqa: E402
+from shapely.ops import unary_union  # noqa: E402
 
 PYTHON = "/usr/bin/python3"
 S58 = testdata.s58_folder()
@@ -190,21 +191,38 @@ class ReadableCells(unittest.TestCase):
         self.assertGreater(seen, 10)
 
     def test_bands_as_levels_and_the_larger_scale_takes_over_inside_its_cover(self):
-        desc, report = converted("AA400002", "AA500002")
-        # Approach 1:45,000 at 32.4° S reaches its scale at level 14, harbour
-        # (no scale given: 1:12,000) at 16; each is drawn from three levels above.
-        self.assertEqual(desc["levels"], [11, 16])
-        cover = [wkb.loads(f.geometry) for f in cell("AA500002").features
-                 if f.acronym == "M_COVR" and f.attributes.get("CATCOV") == 1]
-        harbour_cover = T.to_root(cover[0], "deg")
+        # The harbour cell AA500015 (1:22,000) lies inside the approach cell
+        # AA400015 (1:45,000). At 32.4° S the approach scale is reached at
+        # level 14, the harbour's at 15; each band is drawn from three levels
+        # above its own, each cell's tiles end at its own level.
+        desc, report = converted("AA400015", "AA500015")
+        self.assertEqual(desc["levels"], [11, 15])
+        cover_deg = unary_union([wkb.loads(f.geometry) for f in cell("AA500015").features
+                                 if f.acronym == "M_COVR" and f.attributes.get("CATCOV") == 1])
+        cover = T.to_root(cover_deg, "deg")
+        # One and a half level-14 tiles (in longitude) around it.
+        ring = T.to_root(cover_deg.buffer(1.5 * 360.0 / (1 << 14)), "deg")
+        spans = {}
         for feat in desc["features"]:
-            if feat["source"][0] == "AA500002.000":
-                self.assertEqual((feat["min_level"], feat["max_level"]), (13, 16))
-            elif feat["min_level"] == 13:
-                # Approach features from the harbour's first level lie outside its cover.
-                self.assertFalse(feat["root_shape"].buffer(-1e-9).intersects(harbour_cover.buffer(-1e-7)))
-            else:
-                self.assertEqual((feat["min_level"], feat["max_level"]), (11, 12))
+            spans.setdefault((feat["source"][0][:2], feat["min_level"], feat["max_level"]), []).append(feat)
+        self.assertEqual(sorted(spans), [("AA", 11, 11), ("AA", 12, 14), ("AA", 12, 15), ("AA", 15, 15)])
+        harbour = [f for f in desc["features"] if f["source"][0] == "AA500015.000"]
+        self.assertTrue(all((f["min_level"], f["max_level"]) == (12, 15) for f in harbour))
+        approach = [f for f in desc["features"] if f["source"][0] == "AA400015.000"]
+        first = {f["source"] for f in approach if f["min_level"] == 11}
+        self.assertEqual(first, {("AA400015.000", f.rcid) for f in drawable(cell("AA400015"))
+                                 if (f.acronym, f.rcid) not in skipped(report, "AA400015.000")})
+        inner = cover.buffer(-1e-7)
+        near = 0
+        for f in approach:
+            if f["min_level"] >= 12:
+                # From the harbour's first level on, nothing of the approach cell inside its cover ...
+                self.assertFalse(f["root_shape"].intersects(inner), f["source"])
+            if f["min_level"] == 15:
+                # ... and past its own level only what shares a parent tile with the harbour's.
+                self.assertTrue(ring.buffer(1e-9).covers(f["root_shape"]), f["source"])
+                near += 1
+        self.assertGreater(near, 0)
 
 
 @NEEDS_S58
