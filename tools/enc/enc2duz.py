@@ -162,13 +162,54 @@ def T_force_2d(g):
 # ---- Attributes ----------------------------------------------------------------------
 
 class Tables:
-    """gdal-data's S-57 object classes, attributes and their values."""
+    """gdal-data's S-57 object classes, attributes and their values, with
+    their descriptions."""
 
     def __init__(self):
+        import csv
         self.s57 = demo.S57()
         self.classes = self.s57.classes
         self.attributes = self.s57.attributes
         self.values = self.s57.values
+
+        def rows(name):
+            with open(os.path.join(demo.GDAL, name), newline="", encoding="latin-1") as f:
+                return list(csv.DictReader(f))
+        self.class_text = {int(r["Code"]): r["ObjectClass"] for r in rows("s57objectclasses.csv")}
+        self.attribute_text = {int(r["Code"]): r["Attribute"] for r in rows("s57attributes.csv")}
+
+
+# Codes past this (the inland ENC's 17000s) get no description entry: the
+# description dictionaries are indexed by code.
+DESCRIBED_CODES = 1000
+
+
+def descriptions(tables, classes, attributes):
+    """The ENC dictionaries and the attribute value lists of the classes and
+    attributes a chart uses: object class and attribute descriptions indexed
+    by code, and for each enumerated or list attribute the meaning of each
+    value (entry c of the value lists is attribute c's)."""
+    cls = sorted(c for c in classes if c < DESCRIBED_CODES)
+    att = sorted(a for a in attributes if a < DESCRIBED_CODES)
+    out = {}
+    if cls:
+        out["object_descriptions"] = [tables.class_text.get(c, "") if c in classes else ""
+                                      for c in range(cls[-1] + 1)]
+    if att:
+        out["attribute_descriptions"] = [tables.attribute_text.get(a, "") if a in attributes else ""
+                                         for a in range(att[-1] + 1)]
+    enums = []
+    coded = [a for a in att if a in tables.values]
+    if coded:
+        acronym = {code: acr for acr, (code, _) in tables.attributes.items()}
+        for a in range(coded[-1] + 1):
+            meanings = tables.values.get(a) if a in coded else None
+            if not meanings:
+                enums.append({"values": []})
+                continue
+            enums.append({"name": acronym.get(a, ""), "description": tables.attribute_text.get(a, ""),
+                          "values": [meanings.get(i, "") for i in range(max(meanings) + 1)]})
+    return out, enums
 
 
 def attribute_values(f, cell, tables, report, incomplete):
@@ -421,7 +462,8 @@ def describe(prepared, coverage, tables, report, name, chart_name):
         "chart_name": chart_name or "ENC " + ", ".join(os.path.splitext(n)[0] for n in names),
         "levels": [bottom, top], "encoding": "U16", "simplify": True, "from_root": True,
         "block_form": {"compress": True},
-        "presentation": presentation(symbols),
+        "presentation": presentation(symbols, tables, {d["code"] for d in definitions},
+                                     {a["code"] for d in definitions for a in d["attributes"]}),
         "settings": {"default_theme": "Day"},
         "definitions": definitions,
         "layers": [{"id": "ENC", "name": "ENC", "type": "enc", "levels": [bottom, top], "zorder": 1.0}],
@@ -507,10 +549,11 @@ def theme_names():
     return names + ["Day", "Night"]
 
 
-def presentation(symbols):
+def presentation(symbols, tables=None, classes=(), attributes=()):
     colours = demo.COLOURS + EXTRA_COLOURS
     blocks = s52symbols.enc_svg_blocks()
     blocks[0]["records"] += encsymbols.symbol_records(symbols)
+    named, enums = descriptions(tables, set(classes), set(attributes)) if tables else ({}, [])
     day = {c: d for c, d, _ in colours}
     night = {c: n for c, _, n in colours}
     texts = [{"font": 3, "colour": "CHBLK"}, {"font": 3, "colour": "SNDG2"}]
@@ -524,7 +567,8 @@ def presentation(symbols):
             "lines": [{"colour": "CSTLN", "thickness": 2, "display_name": "Coastline"},
                       {"colour": "DEPCN", "thickness": 1, "display_name": "Depth contour"}],
             "enc_svg": blocks,
-            "enc_dictionaries": {"svg": ["symbols", "lines", "patterns"]}}
+            "enc_dictionaries": dict(named, svg=["symbols", "lines", "patterns"]),
+            **({"attribute_enums": enums} if enums else {})}
 
 
 # ---- Entry point ---------------------------------------------------------------------

@@ -402,6 +402,32 @@ class HandMade(unittest.TestCase):
             self.assertEqual(records[name]["pivot"], [10, 18], "stands on its position")
         self.assertIn('fill="#f15469"', records["BOYCAN_RWR"]["svg"])
 
+    def test_the_chart_describes_its_classes_attributes_and_values(self):
+        import struct
+        c = hand_cell([feature("BOYLAT", 17, Point(61.0, -32.4), {"BOYSHP": 2, "COLOUR": ["3"], "OBJNAM": "No 1"}),
+                       feature("WRECKS", 159, Point(61.1, -32.4), {"VALSOU": 4.5}, rcid=2)])
+        desc, _ = enc2duz.convert([c])
+        files, chart = reader.build(desc)
+        texts = reader.texts_of(chart)
+
+        def dictionary(block_id):
+            return [t.decode("utf-8") for t in reader.dictionary(chart.first(96, block_id)["payload"])[4]]
+        objects, attributes = dictionary(788), dictionary(790)
+        self.assertEqual((objects[17], objects[159]), ("Buoy, lateral", "Wreck"))
+        self.assertEqual((attributes[75], attributes[4], attributes[179]), ("Colour", "Buoy shape", "Value of sounding"))
+        self.assertEqual(objects[18], "", "a class the chart does not hold")
+        p = chart.first(96, 800)["payload"]
+        head, size, count = struct.unpack_from("<3i", p, 0)
+        entries = [struct.unpack_from("<IIii", p, head + size * i) for i in range(count)]
+
+        def meaning(code, value):
+            name, _, n, off = entries[code]
+            self.assertEqual(texts[name], {4: "BOYSHP", 75: "COLOUR"}[code])
+            return texts[struct.unpack_from("<I", p, off + 4 * value)[0]]
+        self.assertEqual((meaning(75, 3), meaning(4, 2)), ("red", "can (cylindrical)"))
+        self.assertEqual(len(entries), 76, "up to the last attribute with values, COLOUR (75)")
+        self.assertEqual(entries[5][2], 0, "an attribute the chart does not use has no value list")
+
     def test_names_are_written_for_named_aids_and_places(self):
         c = hand_cell([feature("BOYLAT", 17, Point(61.0, -32.4), {"BOYSHP": 2, "OBJNAM": "No 1"}),
                        feature("BOYLAT", 17, Point(61.1, -32.4), {"BOYSHP": 2}, rcid=2),
