@@ -18,7 +18,10 @@
 #include <vector>
 
 #include "chart/t_chart_cards.h"
+#include "chart/t_chart_defaults.h"
+#include "chart/t_chart_state.h"
 #include "chart/u_chart_generic_tovrine.h"
+#include "menu_capture.h"
 #include "runtime/bitmap.h"
 #include "runtime/h_database.h"
 #include "support/svc_fixture.h"
@@ -206,6 +209,26 @@ TEST_F(TovrineDetail, CardTakenOutLeavesItsSlotWithoutThem) {
   EXPECT_EQ(U_CHART_GENERIC_bHasTovrineData(), FALSE);
   EXPECT_EQ(T_CHART_bQVVectorCardAvailable(), FALSE);
   EXPECT_EQ(U_CHART_GENERIC_bIsChartCardValid_TovrineChartData(), FALSE);
+}
+
+// "Map Source" offers the in-house charts while a card holds them, and the
+// in-house basemap once the card is gone.
+TEST_F(TovrineDetail, MapSourceOffersTheCardsCharts) {
+  chart_test::publish_menu_mailbox();
+  H_DATABASE_bUpdateValueU32(FOURCC("SCSL"), 0, P_NORMAL);
+  const auto values = [] {
+    T_CHART_vRegisterMapPickerMenuItem();
+    chart_test::take_menu_messages();
+    const T_CHART_MAP_PICKER_LIST list = T_CHART_MapPickerList();
+    return std::vector<U32>(list.values.begin(), list.values.begin() + list.count);
+  };
+  put_harbour("/mnt/mmc1/");
+  ASSERT_EQ(U_CHART_GENERIC_bIsChartCardValid_TovrineChartData(), TRUE);
+  EXPECT_EQ(values(), (std::vector<U32>{0, 1, 4}));
+  take_out(1);
+  ASSERT_EQ(U_CHART_GENERIC_bIsChartCardValid_TovrineChartData(), FALSE);
+  EXPECT_EQ(values(), (std::vector<U32>{0, 1, 7}));
+  t_chart::s_MapPicker = 0;
 }
 
 // With detail charts on a card the sounding and rock filters follow their
