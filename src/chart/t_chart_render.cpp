@@ -51,6 +51,9 @@ constexpr S32 kRenderPasses = 4;
 constexpr S32 kReuseRotationDegrees = 6;
 // The overlay pixel that lets the base show through.
 constexpr COLOR kTransparentKey = 0xF81F;
+// The scale at which the in-house engine's own frame shows one native pixel
+// (one metre) as one image pixel: 2^(32 - 12) pixels per 2^20 metres.
+constexpr S32 kOwnFrameUnitScale = 12;
 // The colour-table entry a detailed image starts from.
 constexpr U32 kBackgroundColourEntry = 100;
 // The layer code with which the layer-code callbacks finish an image.
@@ -219,6 +222,45 @@ void mark_invalid(CHART_IMAGE* image) {
   copy_path_id(image->PathID, "INVALID");
 }
 
+// The in-house engine needs no kit chart to draw: without one the image gets
+// a frame of its own, the whole Mercator world at one native pixel a metre,
+// zoomed to the pane's scale (2^(32 - scale) pixels per 2^20 metres), so that
+// the view thread places it as any other image. No map header of the kit
+// stands behind it (chart id -1).
+ERRORCODE own_frame(const NAV_VIEW_INFO& nvi, S32 nChartScale, MAPCONTEXT2* map, POINT* pptCenterRel) {
+  MAPHEADER2 world{};
+  world.slLeftInMercatorMeters = -MERCATOR_HALF_TURN;
+  world.slRightInMercatorMeters = MERCATOR_HALF_TURN;
+  world.slBottomInMercatorMeters = -MERCATOR_Y_LIMIT;
+  world.slTopInMercatorMeters = MERCATOR_Y_LIMIT;
+  world.slResolutionX = MERCATOR_FULL_TURN;
+  world.slResolutionY = 2 * MERCATOR_Y_LIMIT;
+  world.iMaxScale = nChartScale;
+  world.iChartId = -1;
+  world.iChartDeviceId = -1;
+  world.iMapIndex = -1;
+  ERRORCODE e = ch2_SetMapHeader(map, &world);
+  if (is_error(e)) return e;
+  e = ch2_CalcMapZoom(map, nChartScale - kOwnFrameUnitScale, kImageWidth, kImageHeight);
+  if (is_error(e)) return e;
+  POINT centre{};
+  e = ch2_MeterToPixel(map, &nvi.ptOffsetCenterMM, &centre);
+  if (is_error(e)) return e;
+  MAPVIEW2& v = map->sMapView;
+  const POINT origin{static_cast<PIXEL>(S64{centre.x} - map->slGCSizeX / 2),
+                     static_cast<PIXEL>(S64{centre.y} - map->slGCSizeY / 2)};
+  v.sPointScreenOrg = origin;
+  v.sPointLeftBottom = origin;
+  v.sPointRightTop = POINT{static_cast<PIXEL>(S64{origin.x} + map->slGCSizeX),
+                           static_cast<PIXEL>(S64{origin.y} + map->slGCSizeY)};
+  v.sPointMiddle = centre;
+  ch2_PixelToMeter(map, &v.sPointLeftBottom, &v.sLeftBottomInMM);
+  ch2_PixelToMeter(map, &v.sPointRightTop, &v.sRightTopInMM);
+  ch2_CalcChartView(map);
+  T_CHART_vConvertMMtoRelPixel(map, &nvi.ptOffsetCenterMM, pptCenterRel);
+  return VENDOR_OK;
+}
+
 // Renders the view into the taken image (an existing image of the view is
 // looked for when bLookForExisting). The taken image goes back when no
 // render is needed.
@@ -237,10 +279,18 @@ void render_view(RENDER& r, CHART_IMAGE* image, bool bLookForExisting) {
   S32 nSuitability = 0;
   BOOLEAN bCoveredByView = FALSE;
   const BOOLEAN bVendor = U_CHART_GENERIC_bIsChartVendor();
-  const ERRORCODE chosen =
+  ERRORCODE chosen =
       T_CHART_eChooseView(CHART_FILETYPE_VC2, r.nChartScale, &nvi.ptOffsetCenterMM, &image->MapContext,
                           &nvi.ptCenterRel, bVendor != FALSE ? T_CHART_OVERZOOM_VENDOR : T_CHART_OVERZOOM_OTHER,
                           &nSuitability, &bCoveredByView, nvi.bOldEyes);
+  bool bOwnFrame = false;
+  if (chosen != VENDOR_OK && U_CHART_GENERIC_bIsChartTovrine() != FALSE) {
+    T_CHART_vInitializeMapContext(&image->MapContext, kImageWidth, kImageHeight);
+    chosen = own_frame(nvi, r.nChartScale, &image->MapContext, &nvi.ptCenterRel);
+    nSuitability = 0;
+    bCoveredByView = TRUE;
+    bOwnFrame = chosen == VENDOR_OK;
+  }
   const MAPHEADER2& header = image->MapContext.sMapHeader;
   if (chosen != VENDOR_OK || header.slBottomInMercatorMeters == header.slTopInMercatorMeters) {
     T_CHART_vReturnUnusedChartImage(image);
@@ -284,8 +334,9 @@ void render_view(RENDER& r, CHART_IMAGE* image, bool bLookForExisting) {
   // 7. Draw.
   s_pNVI = &nvi;
   s_pChartImage = image;
+  // The in-house engine draws without the kit's resources in its own frame.
   RESOURCECONTEXT2* res = resource_context_of(header.iChartId);
-  if (res != nullptr) {
+  if (res != nullptr || bOwnFrame) {
     const ERRORCODE code =
         T_CHART_eRenderDetailedMap(&image->MapContext, res, &nvi, &image->s32RenderingPercentage, r.eChartType);
     if (code == VENDOR_OK) {

@@ -208,6 +208,9 @@ void chart_start() {
   subscribe("SPCO");
   s_eOverlayStyle = static_cast<DIRAROVA_OVERLAY_STYLE>(u32_or(FOURCC("SPCO"), 0));
   U_CHART_GENERIC_u32InitTovrineLibrary();
+  // The slot probe asks for the cards' detail charts.
+  U_CHART_GENERIC_bIsChartCardValid_TvDetailMapInPath(slot_path(0));
+  U_CHART_GENERIC_bIsChartCardValid_TvDetailMapInPath(slot_path(1));
   T_CHART_vEstablishChartTypesInSlots(FALSE);
   T_CHART_vReloadCharts(nCurrentLanguage());
   offer_basemap_at_start();
@@ -235,6 +238,7 @@ void card_change(S32 slot, FOURCHARID item, BOOLEAN bInRender) {
   BOOLEAN present = FALSE;
   H_DATABASE_bFetchBoolean(item, &present, nullptr, nullptr);
   U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath(path);
+  U_CHART_GENERIC_bIsChartCardValid_TvDetailMapInPath(path);
   if (present != FALSE) {
     if (U_CHART_GENERIC_bHasTovrineBasemap(path) != FALSE) {
       const BASEMAP_VERSION flash = flash_basemap();

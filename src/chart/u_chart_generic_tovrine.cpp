@@ -4,6 +4,7 @@
 #include "chart/u_chart_generic_tovrine.h"
 
 #include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "chart/u_chart_generic_tovrine_inner.h"
 #include "navdata/nv_math.h"
@@ -272,6 +274,12 @@ BOOLEAN U_CHART_GENERIC_bIsChartCardValid_TovrineChartData() {
   clear_text(s_Slot2DetailPath);
   char folder[] = "/usr/torvex/Tovrine/";
   U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath(folder);
+  // The cards' detail charts, found again at every check (a card taken out
+  // leaves its slot without them).
+  char slot0[] = "/mnt/mmc0/";
+  char slot1[] = "/mnt/mmc1/";
+  U_CHART_GENERIC_bIsChartCardValid_TvDetailMapInPath(slot0);
+  U_CHART_GENERIC_bIsChartCardValid_TvDetailMapInPath(slot1);
   bHasTovrineSdCard = (s_bHasDetailmapInSlot1.load() != FALSE || s_bHasDetailmapInSlot2.load() != FALSE) ? TRUE : FALSE;
   const BOOLEAN result = U_CHART_GENERIC_bHasTovrineData();
   // The card detection owns "CSL0"; without it there is nothing to write back.
@@ -346,6 +354,81 @@ BOOLEAN U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath(char* cPath) {
   }
   ::closedir(dir);
   return found;
+}
+
+BOOLEAN U_CHART_GENERIC_bIsChartCardValid_TvDetailMapInPath(char* cPath) {
+  const bool first = is_path(cPath, kSlot0Folder);
+  if (!first && !is_path(cPath, kSlot1Folder)) return FALSE;
+  std::atomic<BOOLEAN>& flag = first ? s_bHasDetailmapInSlot1 : s_bHasDetailmapInSlot2;
+  DuzMapDataInfo& info = first ? s_Slot1DetailDataInfo : s_Slot2DetailDataInfo;
+  char(&path)[kPathBytes] = first ? s_Slot1DetailPath : s_Slot2DetailPath;
+  flag = FALSE;
+  std::memset(&info, 0, sizeof info);
+  clear_text(path);
+  const std::string hostFolder = path_map::map(cPath);
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(hostFolder.c_str()); dir != nullptr) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      // The engine takes the charts lying directly in the folder: "*.duz" in
+      // any case.
+      if (name.size() <= 4 || strcasecmp(name.c_str() + name.size() - 4, ".duz") != 0) continue;
+      if (is_folder(hostFolder + name)) continue;
+      names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  // The same card gives the same chart whatever order its folder lists.
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    char file[kPathBytes];
+    // A file whose path does not fit its field is passed over.
+    if (!compose(file, "%s%s", cPath, name.c_str())) continue;
+    const std::string hostFile = path_map::map(file);
+    const int valid = s32CheckDuzFile(hostFile.c_str());
+    if (valid == 0) continue;
+    const DuzMapDataInfo found = rGetVersions(hostFile.c_str());
+    // The slot's basemap is the basemap scan's.
+    const std::string base = name.substr(0, name.size() - 4);
+    if (base.find("unifie") != std::string::npos && found.s32PartMajor == U_CHART_GENERIC_TOVRINE_BASEMAP_PART) {
+      continue;
+    }
+    say("has valid duz detail chart %s, valid %d part %d\n", file, valid, found.s32PartMajor);
+    info = found;
+    keep_text(path, file);
+    flag = TRUE;
+    break;
+  }
+  bHasTovrineSdCard = (s_bHasDetailmapInSlot1.load() != FALSE || s_bHasDetailmapInSlot2.load() != FALSE) ? TRUE : FALSE;
+  return flag.load();
+}
+
+const char* U_CHART_GENERIC_pcGetTovrineDetailMapPath(char* cPath) {
+  if (is_path(cPath, kSlot0Folder)) return s_bHasDetailmapInSlot1.load() != FALSE ? s_Slot1DetailPath : nullptr;
+  if (is_path(cPath, kSlot1Folder)) return s_bHasDetailmapInSlot2.load() != FALSE ? s_Slot2DetailPath : nullptr;
+  return nullptr;
+}
+
+namespace {
+// The detail chart's record of a slot: zeros while it has none.
+const DuzMapDataInfo* slot_detail(const char* cPath) {
+  static const DuzMapDataInfo kNone{};
+  if (is_path(cPath, kSlot0Folder)) return s_bHasDetailmapInSlot1.load() != FALSE ? &s_Slot1DetailDataInfo : &kNone;
+  if (is_path(cPath, kSlot1Folder)) return s_bHasDetailmapInSlot2.load() != FALSE ? &s_Slot2DetailDataInfo : &kNone;
+  return &kNone;
+}
+}  // namespace
+
+U32 U_CHART_GENERIC_u32GetTovrineDetailMapPartNumber(char* cPath) {
+  return static_cast<U32>(slot_detail(cPath)->s32PartMajor);
+}
+
+U32 U_CHART_GENERIC_u32GetTovrineDetailMapVersionNumber(char* cPath) {
+  return static_cast<U32>(slot_detail(cPath)->s32PartMinor);
+}
+
+U32 U_CHART_GENERIC_u32GetTovrineDetailMapSoftwareNumber(char* cPath) {
+  return static_cast<U32>(slot_detail(cPath)->s32BuildVersion1000);
 }
 
 BOOLEAN U_CHART_GENERIC_bHasTovrineData() {

@@ -42,14 +42,29 @@ inline constexpr U32 U_CHART_GENERIC_BLUE_COLORS_MIN = 4;
 inline constexpr U32 U_CHART_GENERIC_BLUE_COLORS_MAX = 20;
 
 // The map-data check: starts the engine's support layer, clears the internal
-// basemap and slot detail flags and records, scans "/usr/torvex/Tovrine/" and
-// rewrites "CSL0" with its own value. TRUE when any engine map data exist.
+// basemap and slot detail flags and records, scans "/usr/torvex/Tovrine/" for
+// the basemap and both card slots for detail charts, and rewrites "CSL0" with
+// its own value. TRUE when any engine map data exist.
 BOOLEAN U_CHART_GENERIC_bIsChartCardValid_TovrineChartData();
 // Looks for a basemap (a valid ".duz" file of part 590843 whose name holds
 // "unifie") in a folder and records the first found by the folder:
 // "/mnt/mmc0/", "/mnt/mmc1/", "/mnt/mmc_ext4/" or, for any other, the
 // internal basemap. TRUE when found.
 BOOLEAN U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath(char* cPath);
+// Looks for detail charts on the card of "/mnt/mmc0/" or "/mnt/mmc1/": the
+// first, by name, of the ".duz" files directly in the folder that the engine
+// takes as valid and that is not a basemap (a name holding "unifie" with part
+// 590843). Records its path and numbers as the slot's detail chart, or clears
+// them when there is none. TRUE when found; FALSE, nothing touched, for any
+// other folder.
+BOOLEAN U_CHART_GENERIC_bIsChartCardValid_TvDetailMapInPath(char* cPath);
+// The recorded detail chart of "/mnt/mmc0/" or "/mnt/mmc1/": its file path
+// (null without one) and its part, version and software numbers (0 without
+// one, and for other paths).
+const char* U_CHART_GENERIC_pcGetTovrineDetailMapPath(char* cPath);
+U32 U_CHART_GENERIC_u32GetTovrineDetailMapPartNumber(char* cPath);
+U32 U_CHART_GENERIC_u32GetTovrineDetailMapVersionNumber(char* cPath);
+U32 U_CHART_GENERIC_u32GetTovrineDetailMapSoftwareNumber(char* cPath);
 // The internal basemap or a slot's detail charts are there.
 BOOLEAN U_CHART_GENERIC_bHasTovrineData();
 // The slot's basemap / detail-chart flag for "/mnt/mmc0/" or "/mnt/mmc1/";
@@ -211,7 +226,7 @@ void U_CHART_GENERIC_vSetUpdateProgressObserver(void (*pObserver)(S32 s32Percent
 // Tests: every flag, record and the progress back to their start.
 void U_CHART_GENERIC_vResetTovrineForTests();
 // Tests: U_CHART_GENERIC_bHasTovrineMap answers TRUE for card slot 0 or 1
-// whatever the map-data check found (FALSE: the check's answer again). The
-// unit recognises no engine detail charts on the cards, so only this stands
-// for such a card; cleared by U_CHART_GENERIC_vResetTovrineForTests.
+// whatever the map-data check found (FALSE: the check's answer again), for
+// tests of the menus and the source choice that need no chart file on a
+// card; cleared by U_CHART_GENERIC_vResetTovrineForTests.
 void U_CHART_GENERIC_vAssumeTovrineDetailMapForTests(U32 u32Slot, BOOLEAN bPresent);

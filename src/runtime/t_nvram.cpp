@@ -154,9 +154,30 @@ bool in_save_always(FOURCHARID id) {
   return false;
 }
 
+// The kind of an item's numbers as the database holds it.
+NVR_TEST_ITEM_KIND test_item_kind(FOURCHARID id) {
+  DB_ATTRIBUTES extra{};
+  if (H_DATABASE_bFetch(id, nullptr, nullptr, &extra) == FALSE || extra.DataType == D_UNKNOWN) {
+    return NVR_TEST_ITEM_UNKNOWN;
+  }
+  // The kinds H_DATABASE_DataType reads as DF_SIGNED32 (it ends the process
+  // for kinds it has no format for, so it is not asked).
+  switch (extra.DataType) {
+    case D_POSITION_LAT_MM:
+    case D_POSITION_LON_MM:
+    case D_PERCENT:
+    case D_SIGNED32:
+    case D_ELEVATION_ANGLE:
+      return NVR_TEST_ITEM_SIGNED;
+    default:
+      return NVR_TEST_ITEM_UNSIGNED;
+  }
+}
+
 // The testing aid of the unit's restart tests: TORVEX_NVR_SET="SCFO=5,SUDS=2"
-// writes the listed items (decimal values, owner P_NORMAL) once the store is
-// loaded; TORVEX_NVR_SHOW="SCFO,SUDS" logs their values as loaded. Unset,
+// writes the listed items (decimal values, a '-' for a signed item such as the
+// simulated boat's start "SNLT", "SNLN" west or south; owner P_NORMAL) once
+// the store is loaded; TORVEX_NVR_SHOW="SCFO,SUDS" logs their values as loaded. Unset,
 // nothing happens.
 void run_test_hooks() {
   if (const char* show = std::getenv("TORVEX_NVR_SHOW")) {
@@ -165,10 +186,11 @@ void run_test_hooks() {
       const size_t comma = std::min(list.find(',', pos), list.size());
       const std::string name = list.substr(pos, comma - pos);
       U32 value = 0;
+      S64 unused = 0;
       BOOLEAN valid = FALSE;
       FOURCHARID id = 0;
       const char* why = nullptr;
-      if (T_NVRAM_bReadTestItem(name + "=0", &id, &value, &why) == FALSE) {
+      if (T_NVRAM_bReadTestItem(name + "=0", &id, &unused, &why) == FALSE) {
         log_me("NVRAM test: TORVEX_NVR_SHOW item \"%.40s\" refused: %s", name.c_str(), why);
       } else if (H_DATABASE_bFetchU32(id, &value, &valid, nullptr)) {
         log_me("NVRAM test: %s = %u", name.c_str(), value);
@@ -184,11 +206,18 @@ void run_test_hooks() {
       const size_t comma = std::min(list.find(',', pos), list.size());
       const std::string item = list.substr(pos, comma - pos);
       FOURCHARID id = 0;
-      U32 value = 0;
+      S64 value = 0;
+      U32 bits = 0;
       const char* why = nullptr;
-      if (T_NVRAM_bReadTestItem(item, &id, &value, &why) != FALSE) {
-        H_DATABASE_bUpdateValueU32(id, value, P_NORMAL);
-        log_me("NVRAM test: %s set to %u", FOURCHARID_Name(id).text, value);
+      if (T_NVRAM_bReadTestItem(item, &id, &value, &why) != FALSE &&
+          T_NVRAM_bFitTestValue(value, test_item_kind(id), &bits, &why) != FALSE) {
+        if (value < 0) {
+          H_DATABASE_bUpdateValueS32(id, static_cast<S32>(value), P_NORMAL);
+          log_me("NVRAM test: %s set to %d", FOURCHARID_Name(id).text, static_cast<S32>(value));
+        } else {
+          H_DATABASE_bUpdateValueU32(id, bits, P_NORMAL);
+          log_me("NVRAM test: %s set to %u", FOURCHARID_Name(id).text, bits);
+        }
       } else {
         log_me("NVRAM test: TORVEX_NVR_SET item \"%.40s\" refused: %s", item.c_str(), why);
       }
@@ -274,7 +303,7 @@ void handle_message(GENERIC_MESSAGE* msg) {
 
 }  // namespace
 
-BOOLEAN T_NVRAM_bReadTestItem(const std::string& item, FOURCHARID* pId, U32* pValue, const char** ppWhy) {
+BOOLEAN T_NVRAM_bReadTestItem(const std::string& item, FOURCHARID* pId, S64* pValue, const char** ppWhy) {
   const size_t eq = item.find('=');
   if (item.empty()) {
     *ppWhy = "empty";
@@ -300,20 +329,47 @@ BOOLEAN T_NVRAM_bReadTestItem(const std::string& item, FOURCHARID* pId, U32* pVa
     *ppWhy = "the value is missing";
     return FALSE;
   }
+  const bool negative = digits[0] == '-';
+  if (negative && digits.size() == 1) {
+    *ppWhy = "the value is missing";
+    return FALSE;
+  }
   U64 value = 0;
-  for (char c : digits) {
+  for (size_t i = negative ? 1 : 0; i < digits.size(); ++i) {
+    const char c = digits[i];
     if (c < '0' || c > '9') {
       *ppWhy = "the value is not a decimal number";
       return FALSE;
     }
     value = value * 10 + static_cast<U64>(c - '0');
+    if (negative && value > 0x80000000ull) {
+      *ppWhy = "the value is below -2147483648";
+      return FALSE;
+    }
     if (value > 0xFFFFFFFFull) {
       *ppWhy = "the value exceeds 4294967295";
       return FALSE;
     }
   }
   *pId = id_of(item.substr(0, 4));
-  *pValue = static_cast<U32>(value);
+  *pValue = negative ? -static_cast<S64>(value) : static_cast<S64>(value);
+  return TRUE;
+}
+
+BOOLEAN T_NVRAM_bFitTestValue(S64 s64Value, NVR_TEST_ITEM_KIND eKind, U32* pBits, const char** ppWhy) {
+  if (s64Value < 0 && eKind == NVR_TEST_ITEM_UNSIGNED) {
+    *ppWhy = "the item is not signed";
+    return FALSE;
+  }
+  if (s64Value > 0x7FFFFFFFll && eKind == NVR_TEST_ITEM_SIGNED) {
+    *ppWhy = "the value exceeds 2147483647, the largest of a signed item";
+    return FALSE;
+  }
+  if (s64Value < -0x80000000ll || s64Value > 0xFFFFFFFFll) {
+    *ppWhy = "the value does not fit 32 bits";
+    return FALSE;
+  }
+  *pBits = static_cast<U32>(static_cast<U64>(s64Value) & 0xFFFFFFFFull);
   return TRUE;
 }
 

@@ -50,10 +50,24 @@ struct MSG_READ_PERSONALIZED {
 using MSG_WRITE_PERSONALIZED = MSG_READ_PERSONALIZED;
 
 // Reads one item of the testing aids TORVEX_NVR_SET / TORVEX_NVR_SHOW:
-// "ID=value", the id four letters, digits or '_', the value decimal, 0 to
-// 4294967295. FALSE with the reason in *ppWhy otherwise (each refused item
-// is logged in one line by the task).
-BOOLEAN T_NVRAM_bReadTestItem(const std::string& item, FOURCHARID* pId, U32* pValue, const char** ppWhy);
+// "ID=value", the id four letters, digits or '_', the value decimal with an
+// optional leading '-', -2147483648 to 4294967295. FALSE with the reason in
+// *ppWhy otherwise (each refused item is logged in one line by the task).
+BOOLEAN T_NVRAM_bReadTestItem(const std::string& item, FOURCHARID* pId, S64* pValue, const char** ppWhy);
+
+// What the database says of an item's numbers: a signed item (its format
+// DF_SIGNED32), another kind (unsigned, enumerated, float bits, pointer), or
+// nothing (the item is not made yet, or made without a kind).
+enum NVR_TEST_ITEM_KIND : U32 {
+  NVR_TEST_ITEM_UNKNOWN = 0,
+  NVR_TEST_ITEM_SIGNED = 1,
+  NVR_TEST_ITEM_UNSIGNED = 2,
+};
+// The 32 bits a value read by T_NVRAM_bReadTestItem gives an item of the
+// kind: a signed item takes -2147483648 to 2147483647, another 0 to
+// 4294967295, an item of no known kind a negative value as signed and any
+// other as unsigned. FALSE with the reason in *ppWhy when it does not fit.
+BOOLEAN T_NVRAM_bFitTestValue(S64 s64Value, NVR_TEST_ITEM_KIND eKind, U32* pBits, const char** ppWhy);
 
 // The task's entry: T_NVRAM_vStart, then the wait loop. Never returns.
 void T_NVRAM_vMain();

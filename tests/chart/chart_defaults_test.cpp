@@ -295,8 +295,8 @@ TEST_F(ChartDefaultsTest, TransparencyRegistrationIsKeptPerPane) {
 // ---- Map source ----
 
 struct Cards {
-  bool vx;        // in-house map data on the card in slot 1 (assumed: the
-                  // unit recognises no engine detail charts on the cards)
+  bool vx;        // in-house map data on the card in slot 1 (assumed, no
+                  // chart file: chart_tovrine_detail_test.cpp has real ones)
   S32 slot0;      // s_eSlotType[0]
   bool chart;     // slot 0 vendor charts
   bool chip;      // slot 0 fishing chip

@@ -148,10 +148,9 @@ TEST(ChartTovrineBasemapE2e, EngineLandAndWaterInThePane) {
   std::ostringstream nvr;
   // The in-house map source, the chart view north up without vessel offset;
   // no depth shading or highlights over the chart's own water colour. The
-  // start point west of Greenwich is negative: the items take its 32 bits as
-  // an unsigned number (a "-" is refused and the unit would start elsewhere).
-  nvr << "SENU=12345,SQCD=0,SVEW=32,SCOR=0,SVOS=0,SCSL=7,SCCS=0,SDS0=0,SDH0=0,SHP0=0,SNLT=" << static_cast<U32>(mm.y)
-      << ",SNLN=" << static_cast<U32>(mm.x);
+  // start point west of Greenwich is negative: "SNLN" takes it with its '-'.
+  nvr << "SENU=12345,SQCD=0,SVEW=32,SCOR=0,SVOS=0,SCSL=7,SCCS=0,SDS0=0,SDH0=0,SHP0=0,SNLT=" << mm.y
+      << ",SNLN=" << mm.x;
   torvex_test::KeyPad pad(root.path());
   ASSERT_TRUE(pad.ok()) << pad.error();
   // quit_sec only ends a unit the test lost.

@@ -1,6 +1,7 @@
 // Text from outside in the log and the settings testing aid: bytes that are
 // not printable are shown escaped, and an item of TORVEX_NVR_SET that is not
-// "ID=decimal" is refused with its reason instead of being read as 0.
+// "ID=decimal" (with a '-' for a signed item) is refused with its reason
+// instead of being read as 0.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -69,16 +70,28 @@ TEST(NvrTestItems, OnlyIdEqualsDecimalIsRead) {
   struct Case {
     const char* item;
     bool ok;
-    U32 value;
+    S64 value;
     const char* why;
   };
   const Case cases[] = {
       {"SCFO=5", true, 5, nullptr},
       {"SUDS=0", true, 0, nullptr},
-      {"SUDS=4294967295", true, 4294967295u, nullptr},
-      {"SUDS=0004294967295", true, 4294967295u, nullptr},
+      {"SUDS=4294967295", true, 4294967295ll, nullptr},
+      {"SUDS=0004294967295", true, 4294967295ll, nullptr},
       {"SUDS=4294967296", false, 0, "the value exceeds 4294967295"},
       {"SUDS=99999999999999999999999", false, 0, "the value exceeds 4294967295"},
+      // A leading '-' reads a signed value, down to -2147483648.
+      {"SNLN=-1", true, -1, nullptr},
+      {"SNLN=-0", true, 0, nullptr},
+      {"SNLN=-2147483647", true, -2147483647ll, nullptr},
+      {"SNLN=-2147483648", true, -2147483648ll, nullptr},
+      {"SNLN=-0002147483648", true, -2147483648ll, nullptr},
+      {"SNLN=-2147483649", false, 0, "the value is below -2147483648"},
+      {"SNLN=-99999999999999999999999", false, 0, "the value is below -2147483648"},
+      {"SNLN=-", false, 0, "the value is missing"},
+      {"SNLN=--1", false, 0, "the value is not a decimal number"},
+      {"SNLN=1-", false, 0, "the value is not a decimal number"},
+      {"SNLN=- 1", false, 0, "the value is not a decimal number"},
       {"SUDS=", false, 0, "the value is missing"},
       {"SUDS", false, 0, "no '=' and value"},
       {"", false, 0, "empty"},
@@ -87,7 +100,6 @@ TEST(NvrTestItems, OnlyIdEqualsDecimalIsRead) {
       {"=1", false, 0, "the id is not four characters"},
       {"SU S=1", false, 0, "the id holds a character other than a letter, digit or '_'"},
       {"SU\x01S=1", false, 0, "the id holds a character other than a letter, digit or '_'"},
-      {"SUDS=-1", false, 0, "the value is not a decimal number"},
       {"SUDS=+1", false, 0, "the value is not a decimal number"},
       {"SUDS=0x10", false, 0, "the value is not a decimal number"},
       {"SUDS=1 ", false, 0, "the value is not a decimal number"},
@@ -95,7 +107,7 @@ TEST(NvrTestItems, OnlyIdEqualsDecimalIsRead) {
   };
   for (const Case& c : cases) {
     FOURCHARID id = 0;
-    U32 value = 0xA5A5A5A5u;
+    S64 value = 0x5A5A5A5A5All;
     const char* why = nullptr;
     EXPECT_EQ(c.ok ? TRUE : FALSE, T_NVRAM_bReadTestItem(c.item, &id, &value, &why)) << c.item;
     if (c.ok) {
@@ -104,7 +116,58 @@ TEST(NvrTestItems, OnlyIdEqualsDecimalIsRead) {
     } else {
       ASSERT_NE(nullptr, why) << c.item;
       EXPECT_STREQ(c.why, why) << c.item;
-      EXPECT_EQ(0xA5A5A5A5u, value) << c.item;
+      EXPECT_EQ(0x5A5A5A5A5All, value) << c.item;
+    }
+  }
+}
+
+// The value read goes into the item's 32 bits as the item's kind allows: a
+// signed item (SNLT, SNLN: Mercator metres) from its smallest to its largest
+// value, an unsigned one never below 0.
+TEST(NvrTestItems, ValuesFitTheItemsKindAtItsBounds) {
+  struct Case {
+    S64 value;
+    NVR_TEST_ITEM_KIND kind;
+    bool ok;
+    U32 bits;
+    const char* why;
+  };
+  constexpr S64 kSmallest = -2147483648ll;
+  constexpr S64 kLargest = 2147483647ll;
+  const Case cases[] = {
+      {kSmallest, NVR_TEST_ITEM_SIGNED, true, 0x80000000u, nullptr},
+      {kSmallest + 1, NVR_TEST_ITEM_SIGNED, true, 0x80000001u, nullptr},
+      {kSmallest - 1, NVR_TEST_ITEM_SIGNED, false, 0, "the value does not fit 32 bits"},
+      {-1, NVR_TEST_ITEM_SIGNED, true, 0xFFFFFFFFu, nullptr},
+      {0, NVR_TEST_ITEM_SIGNED, true, 0u, nullptr},
+      {kLargest - 1, NVR_TEST_ITEM_SIGNED, true, 0x7FFFFFFEu, nullptr},
+      {kLargest, NVR_TEST_ITEM_SIGNED, true, 0x7FFFFFFFu, nullptr},
+      {kLargest + 1, NVR_TEST_ITEM_SIGNED, false, 0, "the value exceeds 2147483647, the largest of a signed item"},
+      {-1, NVR_TEST_ITEM_UNSIGNED, false, 0, "the item is not signed"},
+      {kSmallest, NVR_TEST_ITEM_UNSIGNED, false, 0, "the item is not signed"},
+      {0, NVR_TEST_ITEM_UNSIGNED, true, 0u, nullptr},
+      {kLargest + 1, NVR_TEST_ITEM_UNSIGNED, true, 0x80000000u, nullptr},
+      {4294967295ll, NVR_TEST_ITEM_UNSIGNED, true, 0xFFFFFFFFu, nullptr},
+      {4294967296ll, NVR_TEST_ITEM_UNSIGNED, false, 0, "the value does not fit 32 bits"},
+      // An item not made yet: a '-' makes the value signed, else unsigned.
+      {kSmallest, NVR_TEST_ITEM_UNKNOWN, true, 0x80000000u, nullptr},
+      {kSmallest - 1, NVR_TEST_ITEM_UNKNOWN, false, 0, "the value does not fit 32 bits"},
+      {-1, NVR_TEST_ITEM_UNKNOWN, true, 0xFFFFFFFFu, nullptr},
+      {kLargest + 1, NVR_TEST_ITEM_UNKNOWN, true, 0x80000000u, nullptr},
+      {4294967295ll, NVR_TEST_ITEM_UNKNOWN, true, 0xFFFFFFFFu, nullptr},
+      {4294967296ll, NVR_TEST_ITEM_UNKNOWN, false, 0, "the value does not fit 32 bits"},
+  };
+  for (const Case& c : cases) {
+    U32 bits = 0xA5A5A5A5u;
+    const char* why = nullptr;
+    EXPECT_EQ(c.ok ? TRUE : FALSE, T_NVRAM_bFitTestValue(c.value, c.kind, &bits, &why))
+        << c.value << " kind " << c.kind;
+    if (c.ok) {
+      EXPECT_EQ(c.bits, bits) << c.value << " kind " << c.kind;
+    } else {
+      ASSERT_NE(nullptr, why) << c.value;
+      EXPECT_STREQ(c.why, why) << c.value << " kind " << c.kind;
+      EXPECT_EQ(0xA5A5A5A5u, bits) << c.value;
     }
   }
 }

@@ -67,9 +67,8 @@ class KeyedScreenTest : public ::testing::Test {
   void menu_seen() { menuStepped_ = std::chrono::steady_clock::now(); }
 
   // Boots a fresh unit in the test's root and starts it in its simulator,
-  // with the settings `nvr` ("SENU=12345,…"; the items take their 32 bits as
-  // a decimal number, so a western longitude goes in as its two's
-  // complement) and the watched items `watch`; the screen and its drawing
+  // with the settings `nvr` ("SENU=12345,…"; decimal, a western longitude or
+  // southern latitude with its '-') and the watched items `watch`; the screen and its drawing
   // log are written in the root. False, with the failure added, when the key
   // pad, the start or a setting failed. quit_sec only ends a unit the test
   // lost.
