@@ -14,16 +14,22 @@
 #include <vector>
 
 #include "tests/support/duz_dictionary_double.h"
+#include "tests/tovrine/duz_chart_writer.h"
 #include "tests/tovrine/duz_geometry_support.h"
 #include "tests/tovrine/duz_render_draw_support.h"
 #include "tests/tovrine/duz_style_blocks.h"
 #include "tovrine/DuzEncSvgDefinition.h"
+#include "tovrine/DuzException.h"
 #include "tovrine/DuzFile.h"
+#include "tovrine/DuzFileSourceFile.h"
+#include "tovrine/DuzFileWithBackground.h"
+#include "tovrine/DuzFindObjects.h"
 #include "tovrine/DuzFrame.h"
 #include "tovrine/DuzLineGeometry.h"
 #include "tovrine/DuzRenderAssets.h"
 #include "tovrine/DuzRenderItem.h"
 #include "tovrine/DuzS52SymbologyAssets.h"
+#include "tovrine/DuzVectorTile.h"
 #include "tovrine/DuzView.h"
 
 using namespace DuzLib;
@@ -263,6 +269,154 @@ TEST(EncContourWidth, OnePixelWidePastTheDeepestLevel) {
     EXPECT_GE(drawn.width(), 199);
   }
   DuzS52SymbologyAssets::instance()->clear();
+}
+
+// ---- The object search on charts of several layers or one level -------------------------
+
+constexpr double kU = 1.0 / 256;
+
+// "layered": the base layer to level 3 with a spot 2 steps east of the
+// centre, and a layer ENC to level 6 with a spot 1 step west: below level 3
+// the ENC layer's nodes hold no base layer. "single": one level, 3, with a
+// spot 1 step north.
+const char* const kSearchCharts = R"PY(
+import duzgen as D
+from shapely.geometry import Point
+U = 1.0 / 256
+CX, CY = 112 * U, 48 * U
+desc = {"name": "layered", "family": "test", "header": {"TileSize": 256}, "levels": [0, 3],
+        "encoding": "Delta32", "definitions": [{"name": "Spot", "type": 0}],
+        "zorders": [{"name": "Base", "zorder": 0.0}],
+        "layers": [{"id": "ENC", "name": "Enc", "type": "vector", "levels": [0, 6], "zorder": 1.0}],
+        "features": [{"definition": "Spot", "root_shape": Point(CX + 2 * U, CY)},
+                     {"definition": "Spot", "layer": "ENC", "root_shape": Point(CX - U, CY)}]}
+save(D.Builder(desc).build(), "layered.duz")
+desc = {"name": "single", "family": "test", "header": {"TileSize": 256}, "levels": [3, 3],
+        "encoding": "Delta32", "definitions": [{"name": "Spot", "type": 0}],
+        "zorders": [{"name": "Base", "zorder": 0.0}],
+        "features": [{"definition": "Spot", "root_shape": Point(CX, CY - U)}]}
+save(D.Builder(desc).build(), "single.duz")
+print("written 1")
+)PY";
+
+// Point objects measured in root units from the tile they are read on.
+class PointFilter : public DuzObjectFilterInterface {
+ public:
+  std::vector<DuzVectorObject> SelectObjects(DuzVectorTilePtr tile, int level) override {
+    return tile->SelectObjects(level, DuzGeometryType_Point, DuzEncObjl_None);
+  }
+  bool FindObjectDistance(TileIdPtr tileId, QPointF origin, const DuzVectorObject& obj, QPointF& closest,
+                          double& distanceSqr, Int32& vertex, Int32& chain, Int32& ring) override {
+    const auto* points = dynamic_cast<const DuzPointGeometry*>(obj.m_geometry.data());
+    if (points == nullptr) return false;
+    const double n = std::ldexp(1.0, tileId->GetLevel());
+    bool hit = false;
+    for (std::size_t i = 0; i < points->size(); ++i) {
+      const QPointF p = points->at(static_cast<unsigned>(i));
+      const QPointF root((tileId->GetX() + p.x() / 256) / n, (tileId->GetY() + p.y() / 256) / n);
+      const double d = (root.x() - origin.x()) * (root.x() - origin.x()) + (root.y() - origin.y()) * (root.y() - origin.y());
+      if (!(d < distanceSqr)) continue;
+      distanceSqr = d;
+      closest = root;
+      vertex = static_cast<Int32>(i);
+      chain = -1;
+      ring = -1;
+      hit = true;
+    }
+    return hit;
+  }
+  void FilterObjects(DuzFilePtr, std::vector<DuzVectorObject>&, int, DuzContextPtr, DuzRenderAssetsPtr) override {}
+};
+
+class EncSearch : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    charts_ = new duz_test::ChartFolder();
+    printed_ = new std::string(charts_->Write(kSearchCharts, &ok_));
+  }
+  static void TearDownTestSuite() {
+    delete charts_;
+    delete printed_;
+  }
+  void SetUp() override { ASSERT_TRUE(ok_) << *printed_; }
+
+  static DuzFileWithBackgroundPtr SetOf(const std::string& name) {
+    const DuzFileWithBackgroundPtr set = DuzFileWithBackground::Create();
+    set->AddFile(DuzFile::Create(DuzFileSourceFile::Create(duz_test::Q(charts_->file(name + ".duz")))));
+    return set;
+  }
+  // The squared distances (in squared steps) of what a search of layer
+  // `layer` at `level` finds within 4 steps of the centre.
+  static std::vector<double> Found(const std::string& name, int level, int layer) {
+    const auto assets = DuzRenderAssetsPtr::create(DuzPresentationPtr::create(DuzDictionaryPtr()), DuzSettingsPtr::create(),
+                                                   QImage(1, 1, QImage::Format_RGB32));
+    assets->SetViewOptions(DuzViewOptionsPtr::create());
+    DuzFindObjects search(QPointF(112 * kU, 48 * kU), 4 * kU, level, layer, SetOf(name),
+                          QSharedPointer<PointFilter>::create(), 0, assets);
+    search.Find(false);
+    std::vector<double> out;
+    for (const FoundObjectPtr& o : search.m_foundObjects) out.push_back(std::round(o->m_distanceSqr / (kU * kU)));
+    return out;
+  }
+
+  static duz_test::ChartFolder* charts_;
+  static std::string* printed_;
+  static bool ok_;
+};
+duz_test::ChartFolder* EncSearch::charts_ = nullptr;
+std::string* EncSearch::printed_ = nullptr;
+bool EncSearch::ok_ = false;
+
+// Below the base layer's last level the ENC layer's frame tiles stand on
+// nodes without the base layer: the base layer's search leaves them alone
+// rather than ask them for it ("Layer does not exist!"). Each layer finds
+// its own spot; the base layer none past its last level, where its node has
+// the ENC layer's children and is not drawn through.
+TEST_F(EncSearch, EachLayerIsSearchedOnItsOwnFrameTiles) {
+  const struct {
+    int level;
+    std::vector<double> base;
+  } cases[] = {{2, {4}}, {3, {4}}, {4, {}}, {6, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    EXPECT_EQ(Found("layered", c.level, 0), c.base);
+    EXPECT_EQ(Found("layered", c.level, 1), (std::vector<double>{1}));
+  }
+}
+
+// A chart of one level is found from its level down.
+TEST_F(EncSearch, AChartOfOneLevelIsFound) {
+  for (const int level : {3, 4, 8}) {
+    SCOPED_TRACE(level);
+    EXPECT_EQ(Found("single", level, 0), (std::vector<double>{1}));
+  }
+}
+
+// A tile of level 24 with 256-pixel tiles lies past pixel 2^31 of its
+// level's grid: its pixel origin, which only lines area patterns up, wraps
+// (modulo 2^32) instead of overflowing, and keeps the phase of a pattern
+// whose side is a power of two.
+TEST_F(EncSearch, TheTileOriginOfADeepTileWraps) {
+  const DuzFilePtr chart = DuzFile::Create(DuzFileSourceFile::Create(duz_test::Q(charts_->file("layered.duz"))));
+  ASSERT_EQ(chart->TileSize(), 256);
+  const DuzQuadTreeNodePtr root = chart->GetQuadTree()->getNode(DuzTileId::Root(), 0);
+  ASSERT_TRUE(root);
+  const DuzBlockPtr block = chart->m_pfileSource->GetBlock(root->getLayerOffset(0), DuzBlockId_ANY);
+  const struct {
+    int x;
+    int y;
+  } cases[] = {{8873283, 5000000}, {8388607, 8388608}, {16777215, 1}, {3, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x);
+    const DuzVectorTilePtr tile =
+        DuzVectorTile::Create(DuzTileId(c.x, c.y, 24), 0, block, chart.toWeakRef(), true, DuzTileOptions_RenderItems);
+    ASSERT_TRUE(tile && tile->m_tileRenderAssets);
+    const auto wrapped = [](int index) { return static_cast<int>(static_cast<UInt32>(index) * 256u); };
+    EXPECT_EQ(tile->m_tileRenderAssets->m_xOffset, wrapped(c.x));
+    EXPECT_EQ(tile->m_tileRenderAssets->m_yOffset, wrapped(c.y));
+    // The phase within a 64-pixel pattern is the true origin's.
+    EXPECT_EQ(static_cast<Int64>(tile->m_tileRenderAssets->m_xOffset) & 63, (static_cast<Int64>(c.x) * 256) & 63);
+  }
 }
 
 }  // namespace
