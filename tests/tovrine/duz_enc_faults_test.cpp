@@ -15,6 +15,7 @@
 
 #include "tests/support/duz_dictionary_double.h"
 #include "tests/tovrine/duz_chart_writer.h"
+#include "tests/tovrine/duz_frame_support.h"
 #include "tests/tovrine/duz_geometry_support.h"
 #include "tests/tovrine/duz_render_draw_support.h"
 #include "tests/tovrine/duz_style_blocks.h"
@@ -296,6 +297,13 @@ desc = {"name": "single", "family": "test", "header": {"TileSize": 256}, "levels
         "zorders": [{"name": "Base", "zorder": 0.0}],
         "features": [{"definition": "Spot", "root_shape": Point(CX, CY - U)}]}
 save(D.Builder(desc).build(), "single.duz")
+# "dateline": a spot 0.0005 east of the antimeridian (root x 0.0005), on the
+# equator's row of level 4 tiles, to level 4.
+desc = {"name": "dateline", "family": "test", "header": {"TileSize": 256}, "levels": [0, 4],
+        "encoding": "Delta32", "definitions": [{"name": "Spot", "type": 0}],
+        "zorders": [{"name": "Base", "zorder": 0.0}],
+        "features": [{"definition": "Spot", "root_shape": Point(0.0005, 0.5003)}]}
+save(D.Builder(desc).build(), "dateline.duz")
 print("written 1")
 )PY";
 
@@ -347,15 +355,19 @@ class EncSearch : public ::testing::Test {
   }
   // The squared distances (in squared steps) of what a search of layer
   // `layer` at `level` finds within 4 steps of the centre.
-  static std::vector<double> Found(const std::string& name, int level, int layer) {
+  static std::vector<double> Found(const std::string& name, int level, int layer,
+                                   QPointF centre = QPointF(112 * kU, 48 * kU), double radius = 4 * kU) {
     const auto assets = DuzRenderAssetsPtr::create(DuzPresentationPtr::create(DuzDictionaryPtr()), DuzSettingsPtr::create(),
                                                    QImage(1, 1, QImage::Format_RGB32));
     assets->SetViewOptions(DuzViewOptionsPtr::create());
-    DuzFindObjects search(QPointF(112 * kU, 48 * kU), 4 * kU, level, layer, SetOf(name),
+    DuzFindObjects search(centre, radius, level, layer, SetOf(name),
                           QSharedPointer<PointFilter>::create(), 0, assets);
     search.Find(false);
     std::vector<double> out;
-    for (const FoundObjectPtr& o : search.m_foundObjects) out.push_back(std::round(o->m_distanceSqr / (kU * kU)));
+    for (const FoundObjectPtr& o : search.m_foundObjects) {
+      const double steps = o->m_distanceSqr / (kU * kU);
+      out.push_back(steps >= 0.5 ? std::round(steps) : steps);
+    }
     return out;
   }
 
@@ -381,6 +393,21 @@ TEST_F(EncSearch, EachLayerIsSearchedOnItsOwnFrameTiles) {
     SCOPED_TRACE(c.level);
     EXPECT_EQ(Found("layered", c.level, 0), c.base);
     EXPECT_EQ(Found("layered", c.level, 1), (std::vector<double>{1}));
+  }
+}
+
+// A spot just east of the antimeridian seen from just west of it (and from
+// its own side): measured across the line, 0.0007 and 0.0002 root units away.
+TEST_F(EncSearch, APointAcrossTheAntimeridianIsMeasuredAcrossIt) {
+  const double unitsPerStep = kU * kU;
+  for (const int level : {2, 4}) {
+    SCOPED_TRACE(level);
+    const std::vector<double> west = Found("dateline", level, 0, QPointF(0.9998, 0.5003), 0.002);
+    ASSERT_EQ(west.size(), 1u);
+    EXPECT_NEAR(west[0] * unitsPerStep, 0.0007 * 0.0007, 1e-9);
+    const std::vector<double> east = Found("dateline", level, 0, QPointF(0.0003, 0.5003), 0.002);
+    ASSERT_EQ(east.size(), 1u);
+    EXPECT_NEAR(east[0] * unitsPerStep, 0.0002 * 0.0002, 1e-9);
   }
 }
 
@@ -417,6 +444,56 @@ TEST_F(EncSearch, TheTileOriginOfADeepTileWraps) {
     // The phase within a 64-pixel pattern is the true origin's.
     EXPECT_EQ(static_cast<Int64>(tile->m_tileRenderAssets->m_xOffset) & 63, (static_cast<Int64>(c.x) * 256) & 63);
   }
+}
+
+// ---- S-57 colour and text attributes -------------------------------------------------------
+
+// An S-57 attribute carries the S-57 bit (0x8000) over its usage: the
+// colour (0x0102) and text (0x0502) usages set the feature's colour and text
+// definitions; without the bit they are no S-57 attributes and set nothing.
+TEST(EncAttributes, ColourAndTextUsagesWithTheS57Bit) {
+  const auto attr = [](UInt16 flags, Int32 value) {
+    return duz_test::GeometryAttr{duz_test::Attr(1, flags, 4), duz_test::Bytes().i32(value).get()};
+  };
+  const struct {
+    UInt16 colourFlags;
+    UInt16 textFlags;
+    Int32 colour;
+    Int32 text;
+  } cases[] = {{0x8102, 0x8502, 3, 5}, {0x0102, 0x0502, -1, -1}, {0x8202, 0x8602, -1, -1}, {0x8103, 0x8501, -1, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.colourFlags);
+    const DuzFeaturePtr feature = duz_test::GeometryFeature(DuzFeatureTypes_ENC, -1, -1,
+                                                            {attr(c.colourFlags, 3), attr(c.textFlags, 5)});
+    EXPECT_EQ(feature->colorDefinitionIndex(), c.colour);
+    EXPECT_EQ(feature->textDefinitionIndex(), c.text);
+  }
+}
+
+// ---- What a frame keeps of the tiles it drew -------------------------------------------
+
+// A view moved across the sea tile by tile: the frame keeps the items and
+// ids of the tiles the view shows, not of every tile it ever drew.
+TEST(EncFrameKeeps, OnlyTheTilesOfTheView) {
+  duz_test::EnsureGuiApplication();
+  ASSERT_TRUE(duz_frame_support::FrameCharts::Get().ok()) << duz_frame_support::FrameCharts::Get().printed();
+  const auto set = duz_frame_support::FrameCharts::Get().Set("frame");
+  const auto view = duz_frame_support::ViewAt(50.5, 4.0, 7, 512, 384);
+  const auto frame = duz_frame_support::NewFrame(set, view);
+  const auto options = DuzViewOptionsPtr::create();
+  std::size_t drawn = 0;
+  for (int step = 0; step < 12; ++step) {
+    SCOPED_TRACE(step);
+    view->SetCenterPoint(50.5, 4.0 + 1.2 * step);
+    const auto callback = QSharedPointer<duz_frame_support::PaintingCallback>::create(*frame, options);
+    frame->RenderTiles(options, callback, QSharedPointer<duz_frame_support::RecordingProgress>::create(), 256, 0, -1);
+    drawn += static_cast<std::size_t>(callback->calls);
+    ASSERT_GT(frame->m_tilesInFrame.size(), 0);
+    EXPECT_LE(frame->m_renderItems.size(), frame->m_tilesInFrame.size());
+    EXPECT_LE(frame->m_renderTileIds->size(), static_cast<std::size_t>(frame->m_tilesInFrame.size()));
+  }
+  // The walk drew far more tiles than one view holds.
+  EXPECT_GT(drawn, 3 * static_cast<std::size_t>(frame->m_tilesInFrame.size()));
 }
 
 }  // namespace
