@@ -172,7 +172,8 @@ void DuzFrame::RenderRasterChartToFrame(DuzViewOptionsPtr /*viewOptions*/,
     const QTransform transform = TileTransform(*m_view, tile->TileId());
     const double scaleFactor = m_view->TileToFrameScaleFactor(transform);
     painter.save();
-    painter.setTransform(transform, false);
+    // Tile units onto the unit square, then onto the frame, as for vector tiles.
+    painter.setTransform(QTransform::fromScale(1.0 / kTileUnits, 1.0 / kTileUnits) * transform, false);
     // Plain backgrounds and no tile ids: the picture is the chart's, not a
     // debugging view of its tiles.
     tile->Render(painter, m_view->MaxLevel(), scaleFactor, false, true, true, QTransform());

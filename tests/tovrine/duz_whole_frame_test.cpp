@@ -395,6 +395,14 @@ TEST_F(WholeFrame, RasterTilesGoInTileIdOrderWithoutDistances) {
                    [](const SourceTile& a, const SourceTile& b) { return a.distance < b.distance; });
   ASSERT_NE(byDistance.front().id, byId.front());
   EXPECT_EQ(TilesRead(source->offsets, sources), byId);
+  // The picture: each tile's image on its square of the frame, the raster's
+  // red over the land from 2 E to 19 E across the frame.
+  const QImage& image = *frame->m_image;
+  for (const QPoint p : {QPoint(512, 384), QPoint(200, 120), QPoint(850, 650), QPoint(700, 100)}) {
+    const QColor c = image.pixelColor(p);
+    EXPECT_TRUE(std::abs(c.red() - 230) <= 8 && std::abs(c.green() - 40) <= 8 && std::abs(c.blue() - 30) <= 8)
+        << p.x() << "," << p.y() << " " << c.name().toStdString();
+  }
 }
 
 // ---- The entry ----------------------------------------------------------------------------
