@@ -219,7 +219,7 @@ HEADER_FIELDS = {
     "Version": (56, "q", 12),
     "MinimumVersion": (64, "q", 5),
     "Flags": (72, "q", 0),
-    "TileSize": (80, "q", 0),
+    "TileSize": (80, "q", 256),  # tile units (0 … 256) and raster tile pixels
     "TileOffset": (88, "q", 0),
     "PresentationOffset": (96, "q", 0),
     "FeatureOffset": (104, "q", 0),

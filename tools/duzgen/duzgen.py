@@ -11,6 +11,7 @@ description always gives the same bytes.
 """
 import argparse
 import json
+import math
 import os
 import struct
 import sys
@@ -60,10 +61,11 @@ class Builder:
                              _int(desc.get("header", {}).get("HeaderSize", K.HEADER_SIZE)))
 
     # -- blocks --
-    # Blocks that readers read in place from the file (dictionaries, the
-    # feature table and values, the quad tree): the chart-wide form never
-    # compresses them; only a form given for the id itself can.
-    IN_PLACE = {3, 2048, 1028, 784, 788, 789, 790, 791, 793, 2304, 2306, 6, 513, 514, 529, 530}
+    # Blocks that readers read in place from the file (dictionaries, among
+    # them the colour names, the feature table and values, the quad tree):
+    # the chart-wide form never compresses them; only a form given for the id
+    # itself can.
+    IN_PLACE = {3, 2048, 1028, 778, 784, 788, 789, 790, 791, 793, 2304, 2306, 6, 513, 514, 529, 530}
 
     def block(self, block_id, payload, chain="auto", **over):
         form = dict(self.default_form)
@@ -143,8 +145,13 @@ class Builder:
             self.def_index[df["name"]] = (enc, len(table))
             table.append(df)
         counts = [0, 0]
+        self._variants = {}
         for f in self.d.get("features", []):
             enc, di = self.def_index[f["definition"]]
+            if enc:
+                f = self.enc_variant(f, di)
+            if "scamin" in f:
+                f = dict(f, render_level=max(f.get("render_level", 0), scamin_level(f["scamin"], _latitude(f))))
             self.features.append((enc, counts[enc], f))
             counts[enc] += 1
         self.layers = [{"id": "BASE_LAYER", "name": "Base Layer", "number": 0}]
@@ -152,6 +159,45 @@ class Builder:
             lay = dict(lay)
             lay["number"] = n
             self.layers.append(lay)
+
+    def enc_variant(self, f, di):
+        """The feature itself, or a copy naming a variant of its ENC
+        definition: an S-57 attribute the feature does not give (and the
+        definition gives no default for) is left out of the variant, never
+        stored as 0; a byte list longer than four values is stored as a
+        64-bit list (up to eight) or as the text of its values separated by
+        commas."""
+        df = self.enc_definitions[di]
+        values = f.get("values", {})
+        kept = []
+        for a in df.get("attributes", []):
+            key = a.get("name") or a.get("acronym") or str(a.get("code"))
+            if a.get("enc") and key not in values and "default" not in a:
+                continue
+            flags = a["flags"]
+            v = values.get(key)
+            if _flags_of(flags) & 0x7FFF == 0x1502 and isinstance(v, (list, tuple)) and len(v) > 4:
+                fits = len(v) <= 8 and all(0 <= int(x) <= 255 for x in v)
+                flags = "ByteList64" if fits else "String"
+            kept.append((a, flags))
+        whole = df.get("attributes", [])
+        if len(kept) == len(whole) and all(a["flags"] == fl for a, fl in kept):
+            return f
+        sig = (di, tuple((id(a), _flags_of(fl)) for a, fl in kept))
+        name = self._variants.get(sig)
+        if name is None:
+            name = "%s\x00variant %d" % (df["name"], len(self._variants) + 1)
+            attrs = []
+            for a, fl in kept:
+                b = dict(a, flags=fl)
+                if fl != a["flags"]:
+                    b.pop("value_size", None)  # sized by the wider flags
+                attrs.append(b)
+            variant = dict(df, attributes=attrs)
+            self.def_index[name] = (True, len(self.enc_definitions))
+            self.enc_definitions.append(variant)
+            self._variants[sig] = name
+        return dict(f, definition=name)
 
     def attribute_records(self, df):
         recs = []
@@ -211,6 +257,8 @@ class Builder:
             v = values.get(key, a.get("default", _sample(flags)))
             if (flags & 0x7FFF) in (0x0602, 0x0F02, 0x1002, 0x1802, 0x0702) and isinstance(v, float):
                 v = depth_raw(v)
+            if (flags & 0xF) == R.T_STRING and isinstance(v, (list, tuple)):
+                v = ",".join(str(x) for x in v)
             out += R.attribute_value(flags, v, self.texts)
         return out
 
@@ -236,7 +284,7 @@ class Builder:
             out.append((528, b"".join(self.definition_record(df, True) for df in self.enc_definitions)))
             out.append((529, table[True]))
             out.append((530, values[True]))
-        if "categories" in d or self.definitions:
+        if "categories" in d or self.definitions or self.enc_definitions:
             out.append((517, R.categories_payload([self.texts(t) for t in d.get("categories", CATEGORY_TEXTS)])))
         if "find_nearest_categories" in d:
             out.append((518, R.categories_payload([self.texts(t) for t in d["find_nearest_categories"]])))
@@ -249,7 +297,7 @@ class Builder:
         for a in self.d.get("enc_dictionary", {}).items():
             names[_int(a[0])] = a[1]
         for df in self.enc_definitions:
-            names.setdefault(_int(df["code"]), df["name"])
+            names.setdefault(_int(df["code"]), df.get("acronym", df["name"]))
             for a in df.get("attributes", []):
                 if a.get("enc"):
                     names.setdefault(_int(a["code"]), a.get("acronym", a.get("name", "")))
@@ -314,6 +362,43 @@ class Builder:
             for bid, payload in self.layer_payload():
                 self.block(bid, payload)
         layout.write_index(self)
+
+
+def _flags_of(flags):
+    return flags if isinstance(flags, int) else R.ATTRIBUTE_FLAGS[flags]
+
+
+# Minimum display scale (SCAMIN): a feature is drawn only where the display
+# scale is 1:SCAMIN or larger. A view's level is the deepest whose tiles are
+# still at least 192 pixels on screen; at the coarse end of level L a pixel
+# spans 40075016.69 / (192 × 2^L) Mercator metres, that many times cos(lat)
+# on the ground, shown on a pixel of SCAMIN_PIXEL_MM millimetres.
+SCAMIN_PIXEL_MM = 0.32
+EQUATOR_M = 40075016.68557849
+
+
+def scamin_level(scamin, lat=0.0):
+    """The first level at which a feature of the given SCAMIN is drawn
+    (0 … 31, the five bits of an object's minimum level)."""
+    scamin = float(scamin)
+    if scamin <= 0:
+        return 0
+    ground = EQUATOR_M * max(1e-6, math.cos(math.radians(lat)))
+    need = ground / (192.0 * SCAMIN_PIXEL_MM / 1000.0 * scamin)
+    if need <= 1.0:
+        return 0
+    return max(0, min(31, int(math.ceil(math.log2(need) - 1e-9))))
+
+
+def _latitude(f):
+    """Latitude in degrees of the middle of a feature's geometry."""
+    import layout
+    import tiles as T
+    g = layout._geometry(f)
+    if g.is_empty:
+        return 0.0
+    b = g.bounds
+    return T.degrees_of_root(0.5, (b[1] + b[3]) / 2.0)[1]
 
 
 def _sample(flags):

@@ -88,6 +88,25 @@ def write_tiles(builder):
             # A tile skipped at this level hides its own children too.
             skipped |= {(x2, y2, level) for (x, y, l) in list(skipped) if l == level - 1
                         for x2 in (2 * x, 2 * x + 1) for y2 in (2 * y, 2 * y + 1)}
+        if lay.get("from_root", builder.d.get("from_root", False)) and kind != "raster":
+            reach_from_root(builder, lay, kind, encoding, insignificant)
+
+
+def reach_from_root(builder, lay, kind, encoding, insignificant):
+    """Empty tiles of the layer on every node above its tiles up to the root:
+    a reader walks the index from the root through nodes that hold the layer
+    and stops at the first that does not, so a layer whose first level is
+    not 0 is found only through them."""
+    n = lay["number"]
+    for (x, y, level) in sorted(k for k, v in builder.tile_blocks.items() if n in v):
+        while level > 0:
+            x, y, level = x >> 1, y >> 1, level - 1
+            node = builder.tile_blocks.setdefault((x, y, level), {})
+            if n in node:
+                break
+            payload = T.encode_tile([], encoding, insignificant, lay.get("tile_header_size", 40),
+                                    lay.get("tile_features", False))
+            node[n] = builder.block(531 if kind == "enc" else 516, payload, chain=None)
 
 
 def _covers_whole_tile(items):

@@ -377,8 +377,11 @@ class Container(unittest.TestCase):
             if name in ("PartNumberTextIndex", "ChartNameIndex", "PartNameIndex"):
                 self.assertEqual(v, 0xFFFFFFFF, name)
             elif name in ("BuildNumberIndex", "EngineeringRevIndex", "SoftwareVersionMajor",
-                          "CreationTime", "ModificationTime", "ProductFamily", "Flags", "TileSize"):
+                          "CreationTime", "ModificationTime", "ProductFamily", "Flags"):
                 self.assertEqual(v, 0 if name != "ProductFamily" else 0x00010001, name)
+        # Positions in a tile run 0 … 256 and raster tiles are 256 pixels a side:
+        # the tile size the reader scales sub-tiles by.
+        self.assertEqual(c.field(80, "q"), 256, "TileSize")
         self.assertGreaterEqual(c.field(56, "q"), 5)
         self.assertLessEqual(c.field(64, "q"), 12)
         self.assertEqual(c.field(32, "q"), 1, "one segment")
@@ -616,6 +619,137 @@ class Features(unittest.TestCase):
                 h = vector_tile(t["payload"])["header"]
                 self.assertEqual(h["features"], h["soundings"])
                 self.assertEqual(h["end"], h["soundings"])
+
+
+# ---- ENC definitions: categories, attributes left out, long lists, SCAMIN --------------
+
+WRECK_CODE, VALSOU_CODE, WATLEV_CODE, COLOUR_CODE, OBJNAM_CODE = 159, 179, 187, 75, 116
+
+
+def enc_chart(features, attributes=None, **over):
+    """A chart made only of ENC definitions: one wreck class with VALSOU,
+    WATLEV, COLOUR (a list) and OBJNAM."""
+    attrs = attributes or [
+        {"enc": True, "code": VALSOU_CODE, "acronym": "VALSOU", "flags": "Double"},
+        {"enc": True, "code": WATLEV_CODE, "acronym": "WATLEV", "flags": "Integer"},
+        {"enc": True, "code": COLOUR_CODE, "acronym": "COLOUR", "flags": "ByteList32"},
+        {"enc": True, "code": OBJNAM_CODE, "acronym": "OBJNAM", "flags": "String"}]
+    d = {"name": "enconly", "levels": [4, 6], "encoding": "U16",
+         "definitions": [{"name": "WRECKS", "enc": True, "code": WRECK_CODE, "type": 10, "point": 0,
+                          "categories": ["Wrecks"], "attributes": attrs}],
+         "layers": [{"id": "ENC", "name": "ENC", "type": "enc", "levels": [4, 6]}],
+         "features": [dict({"definition": "WRECKS", "layer": "ENC",
+                            "geometry": {"type": "Point", "coordinates": [10.0 + 0.01 * i, 50.0]}}, **f)
+                      for i, f in enumerate(features)]}
+    d.update(over)
+    return build(d)
+
+
+def enc_values(c):
+    """[(definition header, [(acronym code, flags, value)])] of every ENC feature."""
+    defs = feature_definitions(c.first(104, 528)["payload"])
+    table = c.first(104, 529)["payload"]
+    values = c.first(104, 530)["payload"]
+    out = []
+    for p in range(0, len(table), 8):
+        di, off = struct.unpack_from("<II", table, p)
+        h, attrs, _ = defs[di & 0xFFFFFF]
+        got = []
+        for name_index, flags, size, _ in attrs:
+            v, n = decode_value(flags, values, off)
+            got.append((name_index, flags, v))
+            off += n
+        out.append((h, got))
+    return out
+
+
+class EncDefinitions(unittest.TestCase):
+    def test_a_chart_of_enc_definitions_only_names_its_categories(self):
+        files, c = enc_chart([{"values": {"VALSOU": 4.2, "WATLEV": 3, "COLOUR": [2], "OBJNAM": "W"}}])
+        self.assertEqual(c.first(104, 515)["payload"], b"", "no plain definitions")
+        block = c.first(104, 517)
+        self.assertIsNotNone(block, "the category names the ENC definitions' bits refer to")
+        texts = texts_of(c)
+        p = block["payload"]
+        names = [texts[i] for i in struct.unpack("<%dI" % (len(p) // 4), p)]
+        h = enc_values(c)[0][0]
+        self.assertEqual(names[h["Categories"].bit_length() - 1], "Wrecks")
+
+    def test_an_attribute_left_out_is_left_out_not_stored_as_zero(self):
+        files, c = enc_chart([
+            {"values": {"VALSOU": 4.2, "WATLEV": 3, "COLOUR": [2], "OBJNAM": "Full"}},
+            {"values": {"WATLEV": 2}},
+            {"values": {"VALSOU": 0.0, "WATLEV": 5, "COLOUR": [1, 3], "OBJNAM": "Zero"}},
+            {"values": {"WATLEV": 4}}])
+        got = enc_values(c)
+        codes = [[a for a, _, _ in attrs] for _, attrs in got]
+        self.assertEqual(codes, [[VALSOU_CODE, WATLEV_CODE, COLOUR_CODE, OBJNAM_CODE], [WATLEV_CODE],
+                                 [VALSOU_CODE, WATLEV_CODE, COLOUR_CODE, OBJNAM_CODE], [WATLEV_CODE]])
+        self.assertEqual(got[1][1], [(WATLEV_CODE, 0x8002, 2)])
+        self.assertEqual(got[2][1][0], (VALSOU_CODE, 0x8005, 0.0), "a depth of 0 m given is kept")
+        # The variant is a definition of the same class, made once for both features.
+        self.assertEqual([h["SourceId"] for h, _ in got], [WRECK_CODE] * 4)
+        self.assertEqual(len(feature_definitions(c.first(104, 528)["payload"])), 2)
+        self.assertEqual(got[1][0]["Categories"], got[0][0]["Categories"])
+        # An attribute with a default is still written.
+        attrs = [{"enc": True, "code": WATLEV_CODE, "acronym": "WATLEV", "flags": "Integer", "default": 3}]
+        files, c = enc_chart([{"values": {}}], attributes=attrs)
+        self.assertEqual(enc_values(c)[0][1], [(WATLEV_CODE, 0x8002, 3)])
+
+    def test_lists_longer_than_four_values_are_kept_whole(self):
+        cases = [  # (values, flags stored, value read back)
+            ([1, 2, 3, 4], 0x9502, [1, 2, 3, 4]),
+            ([1, 2, 3, 4, 5], 0x9503, [1, 2, 3, 4, 5, 0, 0, 0]),
+            ([9, 8, 7, 6, 5, 4, 3, 2], 0x9503, [9, 8, 7, 6, 5, 4, 3, 2]),
+            ([1, 2, 3, 4, 5, 6, 7, 8, 9], 0x8001, "1,2,3,4,5,6,7,8,9"),
+            ([1, 300, 2, 3, 4], 0x8001, "1,300,2,3,4"),
+        ]
+        files, c = enc_chart([{"values": {"COLOUR": v}} for v, _, _ in cases])
+        got = enc_values(c)
+        texts = texts_of(c)
+        for (v, flags, want), (_, attrs) in zip(cases, got):
+            with self.subTest(values=v):
+                (code, fl, value), = attrs
+                self.assertEqual((code, fl), (COLOUR_CODE, flags))
+                self.assertEqual(texts[value] if fl == 0x8001 else value, want)
+
+    def test_scamin_sets_the_objects_first_level(self):
+        lat = 50.0
+        files, c = enc_chart([{"values": {}, "scamin": 22000}, {"values": {}},
+                              {"values": {}, "scamin": 22000, "render_level": 20}])
+        want = duzgen.scamin_level(22000, lat)
+        self.assertEqual(want, 15, "1:22,000 at 50° N: 4.1 m a pixel from level 15 on")
+        qt = quad_tree(c.first(88, 6)["payload"])
+        seen = {}
+        for (x, y, l), keys in qt.items():
+            for layer, off in keys.items():
+                for fid, gi, count, hints, gtype in vector_tile(c.block(off)["payload"])["objects"]:
+                    seen.setdefault(fid, set()).add(hints & 0x1F)
+        self.assertEqual(seen, {0: {want}, 1: {0}, 2: {20}})
+
+    def test_from_root_a_layer_is_reachable_from_the_root(self):
+        # The reader walks the index from the root through nodes holding the
+        # layer: a layer cut at levels 4 … 6 needs a tile on every node above.
+        for from_root in (False, True):
+            files, c = enc_chart([{"values": {}}], from_root=from_root)
+            qt = quad_tree(c.first(88, 6)["payload"])
+            layer = {k: v[1] for k, v in qt.items() if 1 in v}
+            self.assertEqual({k[2] for k in layer}, set(range(0, 7)) if from_root else {4, 5, 6})
+            for (x, y, l), off in layer.items():
+                t = vector_tile(c.block(off)["payload"])
+                self.assertEqual(len(t["objects"]), 0 if l < 4 else 1, (x, y, l))
+                self.assertEqual(c.block(off)["id"], 531)
+                if from_root and l > 0:
+                    self.assertIn((x >> 1, y >> 1, l - 1), layer, "the parent holds the layer")
+
+    def test_scamin_level_at_its_bounds(self):
+        # 1:S is shown at level L when a pixel at L's coarse end spans no more
+        # than S × 0.32 mm on the ground: 2^L >= 40075016.69 cos(lat) / (192 × 0.00032 × S).
+        edge = 40075016.68557849 / (192 * 0.00032 * (1 << 12))  # SCAMIN whose need is 2^12 at the equator
+        for scamin, lat, level in [(edge, 0.0, 12), (edge * 1.001, 0.0, 12), (edge * 0.999, 0.0, 13),
+                                   (edge * 2, 60.0, 10), (0, 0.0, 0), (1e12, 0.0, 0), (0.01, 0.0, 31)]:
+            with self.subTest(scamin=scamin, lat=lat):
+                self.assertEqual(duzgen.scamin_level(scamin, lat), level)
 
 
 class Tiles(unittest.TestCase):
@@ -900,6 +1034,15 @@ class Presentation(unittest.TestCase):
         self.assertEqual(len(areas), 8 + 2 * 8)
         self.assertEqual(struct.unpack_from("<ii", areas, 16), (-1, names.index("DEPVS")))
 
+
+    def test_colour_names_are_read_in_place_never_compressed(self):
+        d = description("lake")
+        d["block_form"] = {"compress": True}
+        files, c = build(d)
+        block = c.first(96, 778)
+        self.assertEqual(block["flags"] & 1, 0)
+        self.assertEqual(dictionary(block["stored"])[4][:2], [b"NODTA", b"LANDA"])
+        self.assertEqual(c.first(96, 768)["flags"] & 1, 1, "the colour tables still are")
 
     def test_enc_svg_blocks_and_mariner_settings(self):
         d = {"name": "encsvg", "presentation": {

@@ -1,0 +1,198 @@
+// ENC cells made into an in-house chart by our converter (tools/enc), read
+// and drawn by the engine through its interface as the chart task does: the
+// harbour cell AA500002 of the IHO S-58 test data (found beside the checkout,
+// ../shared/enc/s58, or under TORVEX_SHARED_DIR; the suite is skipped
+// without it). Where GDAL's reading
+// of the cell puts land the picture shows the land colour, where it puts a
+// depth area of 10 m and more the picture shows something other than land
+// (its colour is the engine's depth shading), and the
+// chart's category names, tile size and attributes are what the writer was
+// given.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/tovrine/duz_interface_support.h"
+#include "tests/tovrine/duz_picture_support.h"
+#include "tovrine/DuzFeatureCategories.h"
+#include "tovrine/DuzFile.h"
+#include "tovrine/DuzFileSourceFile.h"
+#include "tovrine/DuzFrame.h"
+
+namespace duz_enc_convert_test {
+namespace {
+
+using namespace duz_interface_support;
+using DuzLib::DuzFrame;
+
+constexpr U8 kZeros[16] = {};
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+
+// Converts AA500002 into harbour/AA500002.duz and prints sample places of
+// GDAL's own reading: inside the largest land area, inside the largest depth
+// area of 10 m or more (away from every other area), and the colours the
+// chart gives land and the depth tokens.
+const char* const kScript = R"PY(
+import os, sys
+here = sys.argv[1]
+sys.path.insert(0, os.path.join(here, '..', 'enc'))
+import testdata
+shared = testdata.s58_folder()
+if shared is None:
+    print('absent', '../shared/enc/s58 beside the checkout, or TORVEX_SHARED_DIR/enc/s58')
+    sys.exit(0)
+cell_path = testdata.cell_path(shared, 'AA500002')
+import duzgen, enc2duz, s57cell
+from shapely import wkb
+from shapely.ops import unary_union
+cell = s57cell.read(cell_path)
+desc, report = enc2duz.convert([cell], 'AA500002')
+os.makedirs(os.path.join(out, 'harbour'), exist_ok=True)
+duzgen.write_files(duzgen.build(desc), os.path.join(out, 'harbour'))
+areas = [(f, wkb.loads(f.geometry)) for f in cell.features if f.geometry and f.prim == 3]
+land = max((g for f, g in areas if f.acronym == 'LNDARE'), key=lambda g: g.area)
+deep = max((g for f, g in areas if f.acronym == 'DEPARE' and f.attributes.get('DRVAL1', -1) >= 10),
+           key=lambda g: g.area)
+others = unary_union([g for f, g in areas if f.acronym not in ('DEPARE', 'M_COVR', 'M_NSYS', 'M_QUAL')])
+water = deep.difference(others.buffer(0.002)).buffer(-0.001)
+for name, g in (('land', land.buffer(-0.001)), ('water', water)):
+    p = g.representative_point()
+    print(name, '%.7f %.7f' % (p.y, p.x))
+colours = dict((c, d) for c, d, _ in enc2duz.demo.COLOURS)
+for token in ('LANDA', 'DEPIT', 'DEPVS', 'DEPMS', 'DEPMD', 'DEPDW', 'NODTA'):
+    r, g, b = colours[token]
+    print('colour', token, (0xFF << 24) | (r << 16) | (g << 8) | b)
+print('features', len(desc['features']))
+)PY";
+
+struct Printed {
+  bool absent = false;
+  double landLat = 0, landLon = 0, waterLat = 0, waterLon = 0;
+  std::map<std::string, unsigned> colours;
+};
+
+Printed Parse(const std::string& text) {
+  Printed p;
+  std::istringstream in(text);
+  std::string word;
+  while (in >> word) {
+    if (word == "absent") p.absent = true;
+    if (word == "land") in >> p.landLat >> p.landLon;
+    if (word == "water") in >> p.waterLat >> p.waterLon;
+    if (word == "colour") {
+      std::string token;
+      unsigned value = 0;
+      in >> token >> value;
+      p.colours[token] = value;
+    }
+  }
+  return p;
+}
+
+class EncConvert : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    duz_test::EnsureGuiApplication();
+    charts_ = new duz_test::ChartFolder();
+    bool ok = false;
+    printed_ = new std::string(charts_->Write(kScript, &ok));
+    ok_ = ok;
+  }
+  static void TearDownTestSuite() {
+    delete charts_;
+    delete printed_;
+    charts_ = nullptr;
+    printed_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(ok_) << *printed_;
+    seen_ = Parse(*printed_);
+    if (seen_.absent) GTEST_SKIP() << "the S-58 test cells are not beside the checkout: " << *printed_;
+    (void)H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+    svc_clock::advance_ms(5000);
+    vInitQt();
+    vInitDuzChart();
+    vAddMapFilePath(charts_->file("harbour").c_str(), kZeros);
+    vUpdateDuzChartSource();
+    ASSERT_EQ(m_pDuzFileWithBackground->GetFileCount(), 1);
+    SetViewSize(kWidth, kHeight);
+    vSetNightMode(FALSE);
+    vSetInternational(FALSE);
+    vSetTextSize(FALSE);
+    vSetIconSize(FALSE);
+    vSetDepthUnit(Duz_Meter);
+    // The unit's defaults: depth shading 0 to 10 m, water of 10 m and less
+    // highlighted.
+    vSetDepthShading(TRUE);
+    vSetDepthShadingColor(TOVRINE_DEPTH_SHADING_MW1);
+    vSetDepthShadingMinRange(0.0);
+    vSetDepthShadingMaxRange(10.0);
+    vSetShallowWaterHighlight(TRUE);
+    vSetShallowWaterDepth(10.0);
+    vSetDepthHighlight(FALSE);
+    buffer_.assign(static_cast<size_t>(kWidth) * kHeight, 0);
+  }
+
+  // The picture centred on a place at 5 ground metres a pixel (the cell's
+  // own level, 15); the pixel at the centre.
+  quint16 CentreAt(double lat, double lon, const std::string& picture) {
+    SetViewPosition(lat, lon);
+    SetViewRotation(0.0);
+    SetViewScale(5.0);
+    vSetDuzViews();
+    for (int i = 0; i < 5; ++i) {
+      SetFastRendering(GetRenderingPercentage(0) == 0 ? TRUE : FALSE);
+      vSetDuzViews();
+      EXPECT_EQ(vRenderDuzChart(kWidth, kHeight, buffer_.data(), 0), 0);
+      if (GetRenderingPercentage(0) == 100 && m_renderStateMap[0].bPreviousRenderFull) break;
+    }
+    duz_test::KeepPicture(QImage(reinterpret_cast<const uchar*>(buffer_.data()), kWidth, kHeight,
+                                 QImage::Format_RGB16),
+                          picture);
+    return Pixel(buffer_, kWidth, kWidth / 2, kHeight / 2);
+  }
+
+  quint16 Colour(const char* token) { return static_cast<quint16>(DuzFrame::ToRgb565(seen_.colours.at(token))); }
+
+  InterfaceGuard guard_;
+  VirtualClock clock_;
+  Printed seen_;
+  std::vector<quint16> buffer_;
+  static duz_test::ChartFolder* charts_;
+  static std::string* printed_;
+  static bool ok_;
+};
+duz_test::ChartFolder* EncConvert::charts_ = nullptr;
+std::string* EncConvert::printed_ = nullptr;
+bool EncConvert::ok_ = false;
+
+TEST_F(EncConvert, TheChartHasItsTileSizeAndCategoryNames) {
+  const DuzLib::DuzFilePtr chart = DuzLib::DuzFile::Create(
+      DuzLib::DuzFileSourceFile::Create(duz_test::Q(charts_->file("harbour/AA500002.duz"))));
+  ASSERT_TRUE(chart);
+  EXPECT_EQ(chart->TileSize(), 256);
+  const DuzLib::DuzFeatureCategoriesPtr categories = chart->GetFeatureCategories();
+  ASSERT_TRUE(categories);
+  EXPECT_EQ(categories->at(14).toStdString(), "Natural Features (Land)");
+  EXPECT_EQ(categories->at(10).toStdString(), "Navaids");
+}
+
+TEST_F(EncConvert, LandWhereTheCellHasLand) {
+  EXPECT_EQ(CentreAt(seen_.landLat, seen_.landLon, "enc_convert_land.png"), Colour("LANDA"));
+}
+
+TEST_F(EncConvert, WaterWhereTheCellIsDeep) {
+  const quint16 got = CentreAt(seen_.waterLat, seen_.waterLon, "enc_convert_water.png");
+  EXPECT_NE(got, Colour("LANDA"));
+  EXPECT_NE(got, 0xFFFF) << "nothing drawn";
+}
+
+}  // namespace
+}  // namespace duz_enc_convert_test
