@@ -126,6 +126,13 @@ int DuzDepth::whole(DuzDepthUnits units) const {
   return u == 0 ? 0 : m_value / u;
 }
 
+int DuzDepth::rounded(DuzDepthUnits units) const {
+  const Int64 u = unitsOf(units);
+  if (u == 0) return 0;
+  const Int64 v = m_value;
+  return static_cast<int>(v >= 0 ? (v + u / 2) / u : -((-v + u / 2) / u));
+}
+
 int DuzDepth::fractional(DuzDepthUnits units, int precision) const {
   const Int32 u = unitsOf(units);
   if (u == 0) return 0;
@@ -150,6 +157,11 @@ int DuzDepth::fractional(DuzDepthUnits units, int precision) const {
 QString DuzDepth::ToStringWhole(DuzDepthUnits units) const {
   if (IsInvalid()) return QString();
   return QStringLiteral("%1").arg(static_cast<qlonglong>(whole(units)), 0, 10);
+}
+
+QString DuzDepth::ToStringRounded(DuzDepthUnits units) const {
+  if (IsInvalid()) return QString();
+  return QStringLiteral("%1").arg(static_cast<qlonglong>(rounded(units)), 0, 10);
 }
 
 QString DuzDepth::ToStringFractional(DuzDepthUnits units, int precision) const {

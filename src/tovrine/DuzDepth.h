@@ -152,6 +152,11 @@ class DuzDepth : public DuzLengthCount<DuzDepth> {
   QString ToStringFractional(DuzDepthUnits units, int precision) const;
   // The whole units, truncated toward zero.
   int whole(DuzDepthUnits units) const;
+  // The nearest whole unit, halves away from zero: a chart in feet stores
+  // its depths as decimetres (6 ft as 1.8 m, 5.9 ft), which truncated would
+  // read a foot short.
+  int rounded(DuzDepthUnits units) const;
+  QString ToStringRounded(DuzDepthUnits units) const;
   // The first `precision` decimals of the fraction as a positive number,
   // truncated (0.05 ft to 2 decimals is 4: 152 / 3048 = 0.0498...).
   int fractional(DuzDepthUnits units, int precision) const;

@@ -128,8 +128,13 @@ void DuzFeature::ResolveAttributes() {
         break;
       default:
         if (!attribute->isEnc()) break;
-        if (attribute->flags() == DuzAttributeFlag_Color) m_colorDefinitionIndex = attribute->toInt();
-        if (attribute->flags() == DuzAttributeFlag_Text) m_textDefinitionIndex = attribute->toInt();
+        // An S-57 attribute always carries the S-57 bit: its usage is the rest.
+        if (const DuzAttributeFlag usage = attribute->flags() & static_cast<DuzAttributeFlag>(~DuzAttributeFlag_EncAttribute);
+            usage == DuzAttributeFlag_Color) {
+          m_colorDefinitionIndex = attribute->toInt();
+        } else if (usage == DuzAttributeFlag_Text) {
+          m_textDefinitionIndex = attribute->toInt();
+        }
         m_s52AttributesList.push_back({static_cast<UInt16>(attribute->attributeAcronym()), attribute});
         // The last S-57 attribute of a depth area decides its area definition.
         if (encDepthArea) m_areaDefinitionIndex = attribute->toInt();

@@ -120,6 +120,10 @@ bool DuzFindObjects::findResult() {
     const auto group = frameTiles.find(entry.value());
     if (group == frameTiles.end()) continue;
     for (const DuzFrameTilePtr& frameTile : group->second) {
+      // The walk yields the frame tiles of every layer of the charts; the
+      // search reads its own layer only (another layer's node may not hold
+      // this one).
+      if (frameTile.isNull() || frameTile->layer() != m_layer) continue;
       const TileIdPtr sourceTileId = frameTile->getSourceTileIdPtr();
       if (handled.contains(*sourceTileId)) continue;
       handled.insert(*sourceTileId);

@@ -32,7 +32,9 @@ int DuzFrameRenderer::RenderWholeFrame(unsigned char* buffer, int bufferCapacity
   if (image->isNull()) return -1;  // more pixels than memory
   DuzFrame frame(charts, view);
   frame.SetImage(image);
-  frame.RenderChartToFrame(DuzViewOptionsPtr(), progress, true);
+  // The chart's own layer with the default display options: the layered
+  // entry draws nothing, and a frame without options has no colours.
+  frame.RenderChartToFrame(DuzViewOptionsPtr::create(), progress, false);
 
   QByteArray bytes;
   QBuffer device(&bytes);

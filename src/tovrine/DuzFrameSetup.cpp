@@ -1,6 +1,7 @@
 // The frame's construction, set-up, background colour, cache housekeeping
 // and drawing assets.
 #include "tovrine/DuzFrame.h"
+#include "tovrine/DuzLogging.h"
 
 #include "runtime/svc_clock.h"
 #include "tovrine/DuzFile.h"
@@ -72,7 +73,7 @@ void DuzFrame::SetFile(DuzFileWithBackgroundPtr file) {
 }
 
 void DuzFrame::SetView(DuzViewPtr view) {
-  qDebug() << "DuzFrame" << "SetView" << "View Addr:" << static_cast<const void*>(view.data());
+  qCDebug(lcDuzRender) << "DuzFrame" << "SetView" << "View Addr:" << static_cast<const void*>(view.data());
   if (view == m_view) return;
   std::lock_guard<std::mutex> lock(m_fillMutex);
   m_view = std::move(view);

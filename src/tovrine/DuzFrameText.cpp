@@ -1,7 +1,7 @@
 // The frame's text and icon passes: the texts that follow lines go into the
 // tile image while the tile is drawn; every other text, icon, depth and
 // station glyph of the drawn tiles goes over the finished frame, z-order level
-// by level, each tile with its own overlap checker.
+// by level, kept apart by one overlap checker for the whole frame.
 //
 // An item whose chart is no longer open, or whose chart has no render assets
 // in the frame, is skipped: there is nothing to draw it with.
@@ -93,6 +93,12 @@ void DuzFrame::RenderRenderItems(QPainter& painter, DuzViewOptionsPtr viewOption
     QTransform transform;
     QSharedPointer<RectangleOverlapChecker> checker;
   };
+  // One checker for the whole frame: a text near a tile's edge must keep
+  // clear of the neighbouring tile's texts as much as of its own tile's.
+  const auto frameChecker = QSharedPointer<RectangleOverlapChecker>::create();
+  frameChecker->m_frameBoundary = QRectF();
+  frameChecker->m_onePerTile = false;
+  frameChecker->m_onePerFrame = false;
   std::vector<TileRecord> records;
   for (const QSharedPointer<DuzTileInterface>& tile : tiles) {
     if (tile.isNull()) continue;
@@ -102,11 +108,7 @@ void DuzFrame::RenderRenderItems(QPainter& painter, DuzViewOptionsPtr viewOption
     record.items = items;
     record.transform = m_view->TileToFrame(tile->TileId());
     record.transform.rotateRadians(static_cast<float>(-2.0 * m_view->GetRotation()), Qt::ZAxis);
-    record.checker = QSharedPointer<RectangleOverlapChecker>::create();
-    record.checker->m_tileBoundary = record.transform.mapRect(QRectF(0, 0, 1, 1));
-    record.checker->m_frameBoundary = QRectF();
-    record.checker->m_onePerTile = false;
-    record.checker->m_onePerFrame = false;
+    record.checker = frameChecker;
     records.push_back(std::move(record));
   }
   if (records.empty()) return;

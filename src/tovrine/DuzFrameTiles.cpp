@@ -3,6 +3,7 @@
 // and layer that covers the id, with the tile debug overlay when duz.ini
 // asks for it.
 #include "tovrine/DuzFrame.h"
+#include "tovrine/DuzLogging.h"
 
 #include "tovrine/DuzException.h"
 #include "tovrine/DuzFile.h"
@@ -164,7 +165,7 @@ DuzTilePtr DuzFrame::RenderCompositeTile(QPainter& painter, DuzViewOptionsPtr vi
   tile->Render(painter, TargetScaleFactor(m_tileSize, maxLevel, level), *tileId, false, false, directRender,
                QTransform());
   if (source.overlay) m_lastRenderTimeMSec = timer.elapsed();
-  qDebug() << "TileId" << tileId->ToString() << "RenderTime:" << m_lastRenderTimeMSec;
+  qCDebug(lcDuzRender) << "TileId" << tileId->ToString() << "RenderTime:" << m_lastRenderTimeMSec;
   if (source.overlay) {
     const QFont font = OverlayFont();
     const qreal h = QFontMetricsF(font).height();

@@ -132,6 +132,12 @@ void DuzFrame::generateLayeredTilesToProcess(std::map<DuzTileId, std::vector<Duz
     previousIds.removeOne(id);
   }
   for (const DuzTileId& gone : previousIds) m_cachedCompositeTiles.remove(gone);
+  // What was kept of tiles the view no longer shows goes with them: a view
+  // moved for hours would otherwise keep every tile it ever drew.
+  for (auto it = m_renderItems.begin(); it != m_renderItems.end();) {
+    it = m_tilesInFrame.contains(it.key()) ? std::next(it) : m_renderItems.erase(it);
+  }
+  std::erase_if(*m_renderTileIds, [this](const DuzTileId& id) { return !m_tilesInFrame.contains(id); });
 }
 
 void DuzFrame::generateFrameTiles(int layer, int fileIndex, bool forceNewRender) {

@@ -129,7 +129,9 @@ void DuzFrame::RenderChartToFrame(DuzViewOptionsPtr viewOptions, DuzRenderProgre
     painter.save();
     // The tile's own coordinates onto its unit square, then onto the frame.
     painter.setTransform(QTransform::fromScale(1.0 / kTileUnits, 1.0 / kTileUnits) * transform, false);
-    tile->Render(painter, m_view->MaxLevel(), scaleFactor, true, false, true, QTransform());
+    // Plain backgrounds and no tile ids: the picture is the chart's, not a
+    // debugging view of its tiles.
+    tile->Render(painter, m_view->MaxLevel(), scaleFactor, false, true, true, QTransform());
     painter.restore();
 
     Report(*progressCallback, tileIndex, step);
@@ -170,8 +172,11 @@ void DuzFrame::RenderRasterChartToFrame(DuzViewOptionsPtr /*viewOptions*/,
     const QTransform transform = TileTransform(*m_view, tile->TileId());
     const double scaleFactor = m_view->TileToFrameScaleFactor(transform);
     painter.save();
-    painter.setTransform(transform, false);
-    tile->Render(painter, m_view->MaxLevel(), scaleFactor, true, false, true, QTransform());
+    // Tile units onto the unit square, then onto the frame, as for vector tiles.
+    painter.setTransform(QTransform::fromScale(1.0 / kTileUnits, 1.0 / kTileUnits) * transform, false);
+    // Plain backgrounds and no tile ids: the picture is the chart's, not a
+    // debugging view of its tiles.
+    tile->Render(painter, m_view->MaxLevel(), scaleFactor, false, true, true, QTransform());
 
     Report(*progressCallback, tileIndex, step);
     if (m_cancelFrameRendering) return;

@@ -129,10 +129,13 @@ bool DuzLineGeometry::Render(QPainter& painter, double scaleFactor, DuzRenderAss
 
   QPenPtr pen;
   if (encContour) {
+    // One device pixel wide at every zoom: past the chart's deepest level the
+    // painter's scale doubles per level, and a pen of width 1 with it.
     pen = QPenPtr::create(QColor(Qt::white));
+    pen->setCosmetic(true);
   } else if (type == DuzFeatureTypes_ENC_DEPCNT) {
     pen = DuzS52SymbologyAssets::instance()->DefaultContourPen(renderAssets);
-    if (pen.isNull()) return true;  // a text theme has no contour pen
+    if (pen.isNull()) return true;  // no presentation, no theme to draw in
   } else {
     const Int32 index = feature->lineDefinitionIndex();
     if (index < 0) return true;

@@ -106,10 +106,22 @@ bool TileRenderCallback::TileCallback(TileIdPtr tileId, DuzTileRenderInfoPtr ren
                                                  static_cast<int>(std::ceil(tileSize)), oversampleLimit);
   if (image && !image->isNull() && renderedTile && m_painter != nullptr) {
     m_painter->save();
-    m_painter->setTransform(m_view->QPainterTileToFrame(renderedTile->TileId()));
+    const QTransform toFrame = m_view->QPainterTileToFrame(renderedTile->TileId());
     m_painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
-    m_painter->drawImage(QRectF(0, 0, 1, 1), *image, QRectF(0, 0, image->width(), image->height()));
-    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (toFrame.type() <= QTransform::TxScale) {
+      // A north-up view: both edges of the tile rounded to whole pixels the
+      // same way, so that a tile ends on the pixel where its neighbour starts
+      // (the painter's own rounding of a scaled image left a one-pixel seam of
+      // the frame's background between them).
+      const QRectF place = toFrame.mapRect(QRectF(0, 0, 1, 1));
+      const QRect pixels(QPoint(qRound(place.left()), qRound(place.top())),
+                         QPoint(qRound(place.right()) - 1, qRound(place.bottom()) - 1));
+      m_painter->setTransform(QTransform());
+      m_painter->drawImage(pixels, *image, image->rect());
+    } else {
+      m_painter->setTransform(toFrame);
+      m_painter->drawImage(QRectF(0, 0, 1, 1), *image, QRectF(0, 0, image->width(), image->height()));
+    }
     m_painter->restore();
   }
   m_renderedTileCount += 1;

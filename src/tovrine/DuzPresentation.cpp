@@ -370,6 +370,7 @@ void DuzPresentation::clearCache() {
   m_textureMaps.clear();
   m_iconImages.clear();
   m_svgIconImages.clear();
+  m_svgPivotShifts.clear();
   m_soundingTextureMap.clear();
   m_soundingTextureUuidMap.clear();
   DuzS52SymbologyAssets::instance()->clear();

@@ -122,6 +122,12 @@ class DuzPresentation : public DuzBlockProcessorInterface {
   // decide it; a null result is made again next time); trimmed without
   // offset it is rendered anew each time. Null when it cannot be made.
   DuzQImagePtr GetIconImageFromSvg(UInt32 index, float scaleFactor, bool trimmed, bool offset);
+  // Where ENC SVG symbol `index` is anchored: its record's pivot less the
+  // centre of its document's view box, in document units (the image of
+  // GetIconImageFromSvg, trimmed and offset, keeps that centre in its
+  // middle). Zero, the symbol centred, when the record gives no bounding box
+  // or the index has no record or document. Kept per index.
+  QPointF GetSvgSymbolPivotShift(UInt32 index);
   // Every icon table uuid known, the null uuid of the unnamed theme included.
   QSet<QUuid> GetAllIconTableUuids(DuzFileSourcePtr fileSource);
   // Throw "Theme index %1 not found" for an index no theme has.
@@ -195,6 +201,7 @@ class DuzPresentation : public DuzBlockProcessorInterface {
   QHash<QUuid, DuzQImagePtr> m_textureMaps;
   QHash<QUuid, QHash<Int32, DuzQImagePtr>> m_iconImages;
   QHash<UInt32, DuzQImagePtr> m_svgIconImages;
+  QHash<UInt32, QPointF> m_svgPivotShifts;
   int m_displayPixelsPerMeter = -1;
   QHash<QString, QUuid> m_soundingTextureUuidMap;
   QHash<QUuid, DuzSoundingTexturePtr> m_soundingTextureMap;

@@ -7,6 +7,7 @@
 #include "tovrine/DuzSvg.h"
 
 #include <QDebug>
+#include <QSvgRenderer>
 #include <optional>
 
 namespace DuzLib {
@@ -68,6 +69,25 @@ DuzQImagePtr DuzPresentation::GetIconImageFromSvg(UInt32 index, float scaleFacto
   DuzQImagePtr image = RenderDictionarySvg(m_dictionary, svgIndex, scaleFactor, trimmed, offset);
   if (image) m_svgIconImages.insert(index, image);
   return image;
+}
+
+QPointF DuzPresentation::GetSvgSymbolPivotShift(UInt32 index) {
+  const auto cached = m_svgPivotShifts.constFind(index);
+  if (cached != m_svgPivotShifts.cend()) return *cached;
+  QPointF shift;
+  if (m_svgSymbolDefinitions && m_dictionary) {
+    try {
+      const EncSvgSymbolStruct record = m_svgSymbolDefinitions->GetSymbolStruct(index);
+      if (record.BoundingBoxWidth > 0 && record.BoundingBoxHeight > 0 && record.SvgIndex != 0xFFFFFFFFu) {
+        QSvgRenderer renderer(m_dictionary->GetText(record.SvgIndex).toLocal8Bit());
+        if (renderer.isValid()) shift = QPointF(record.PivotX, record.PivotY) - renderer.viewBoxF().center();
+      }
+    } catch (const DuzException&) {
+      // No record or no document: the symbol stays centred.
+    }
+  }
+  m_svgPivotShifts.insert(index, shift);
+  return shift;
 }
 
 // ---- Icon tables and atlases ---------------------------------------------------------

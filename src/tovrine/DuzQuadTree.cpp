@@ -111,7 +111,18 @@ void DuzQuadTree::selectFrom(const DuzTileFilterPtr& tileFilter, int layerId, co
 
 void DuzQuadTree::getFrameTiles(Selection& selection, const DuzQuadTreeNodePtr& node) {
   const DuzTileId id = node->getTileId();
-  if (!selection.filter->Includes(id) || !node->containsLayer(selection.layerId)) return;
+  if (!selection.filter->Includes(id)) return;
+  if (!node->containsLayer(selection.layerId)) {
+    // A chart or layer that starts below this level (a chart of one level
+    // deep down) holds no data here: its tiles are in the children.
+    if (id.GetLevel() >= selection.maxLevel) return;
+    for (Quadrant q = 0; q < 4; ++q) {
+      const DuzTileId c = id.Child(q);
+      const Int64 off = node->getChildOffset(q);
+      if (off > 0 && selection.filter->Includes(c)) getFrameTiles(selection, getNode(off, c, 0.0F));
+    }
+    return;
+  }
   if (id.GetLevel() >= selection.maxLevel) {
     const auto distance = static_cast<float>(id.DistanceSqr(selection.filter->CenterRoot()));
     selection.frameTiles.push_back(QSharedPointer<DuzQuadTreeFrameTile>::create(

@@ -13,6 +13,13 @@
 
 namespace DuzLib {
 
+namespace {
+
+// Tiles are drawn in tile units, 0 to 256 a side.
+constexpr qreal kTileUnits = 256.0;
+
+}  // namespace
+
 DuzRasterTilePtr DuzRasterTile::Create(DuzTileId tileId, int layer, DuzBlockPtr block, DuzFileWeakPtr duzFile,
                                        DuzRenderAssetsPtr renderAssets, Int64 loadTimeNSec, bool isLeaf) {
   DuzRasterTilePtr tile(new DuzRasterTile(tileId, layer, std::move(block), std::move(duzFile),
@@ -70,17 +77,10 @@ void DuzRasterTile::Render(QPainter& painter, int /*targetTileLevel*/, double /*
   PainterStateScope state(painter);
   // A tile whose chart is gone draws nothing, in either form.
   if (m_image.isNull() || m_file.toStrongRef().isNull()) return;
-  const QTransform current = painter.transform();
-  const int m = static_cast<int>(current.m11());
-  const int x = static_cast<int>(current.dx());
-  const int y = static_cast<int>(current.dy());
-  if (m == -1) {
-    painter.drawImage(QPoint(x, y), m_image);
-  } else {
-    // A target of width and height -1 takes the size of the source; a source
-    // square of side 0 or less is the whole image.
-    painter.drawImage(QRectF(x, y, -1, -1), m_image, QRectF(0, 0, m, m));
-  }
+  // The whole image over the tile's square in tile units (0 to 256 a side),
+  // as a vector tile draws its objects: the painter's transform places it,
+  // whatever its scale, once.
+  painter.drawImage(QRectF(0, 0, kTileUnits, kTileUnits), m_image);
 }
 
 void DuzRasterTile::Render(QPainter& painter, double /*scaleFactor*/, const DuzTileId& targetTileId, bool /*debug*/,

@@ -65,6 +65,14 @@ bool FractionShown(const DuzDepth& depth, DuzDepthUnits units) {
   return depth.Meters() < 30 && units != DuzDepthUnits_Feet;
 }
 
+// The whole part of a depth's digits: truncated when its tenths follow,
+// otherwise rounded in feet, where a depth stored in metres would otherwise
+// read a foot short (6 ft kept as 1.8 m is 5.9 ft).
+QString WholeDigits(const DuzDepth& depth, DuzDepthUnits units, bool fractionFollows) {
+  if (!fractionFollows && units == DuzDepthUnits_Feet) return depth.ToStringRounded(units);
+  return depth.ToStringWhole(units);
+}
+
 // Angled text is never drawn upside down.
 double FoldUpright(double r) {
   if (r > std::numbers::pi / 2) return r - std::numbers::pi;
@@ -115,7 +123,10 @@ bool DuzRenderItem::Render(QPainter& painter, QTransform coordinateTransform, Du
   if (m_svgSymbolIndex >= 0 && !presentation.isNull()) {
     icon = presentation->GetIconImageFromSvg(static_cast<UInt32>(m_svgSymbolIndex), scale, true, true);
     if (!icon.isNull()) {
-      iconOffset = QPointF(-(icon->width() / 2), -(icon->height() / 2));
+      // The symbol's pivot on the anchor (a buoy stands on its foot), not
+      // the middle of its document.
+      const QPointF pivot = presentation->GetSvgSymbolPivotShift(static_cast<UInt32>(m_svgSymbolIndex)) * scale;
+      iconOffset = QPointF(-(icon->width() / 2), -(icon->height() / 2)) - pivot;
       drawIcon = icon->width() != 0 || icon->height() != 0;
     }
   }
@@ -368,7 +379,7 @@ void DuzRenderItem::RenderDepth(QPainter& painter, DuzRenderAssetsPtr /*renderAs
   const DuzQImagePtr atlas = soundingTexture->GetImage();
   if (atlas.isNull()) return;
 
-  const QString whole = depth.ToStringWhole(depthUnit);
+  const QString whole = WholeDigits(depth, depthUnit, drawFractional);
   const QString fraction = drawFractional ? depth.ToStringFractional(depthUnit, 1) : QString();
   int width = 0;
   for (const QChar c : whole) width += soundingTexture->GetTextureInfo(QString(c), false).CharacterWidth;
@@ -392,7 +403,7 @@ void DuzRenderItem::RenderDepth(QPainter& painter, QPointF anchorLocation, DuzPi
                                 QFontPtr subscriptFont, QPenPtr foregroundPen, QPenPtr outlinePen,
                                 QFontMetricsPtr fontMetrics, DuzDepthUnits depthUnits, DuzDepth depth,
                                 bool includeFractional) {
-  const QString whole = depth.ToStringWhole(depthUnits);
+  const QString whole = WholeDigits(depth, depthUnits, includeFractional);
   const QString fraction = depth.ToStringFractional(depthUnits, 1);
   const QPointF origin(anchorLocation.x() - offset.x, anchorLocation.y() - offset.y);
   const QPointF fractionOrigin(origin.x() + fontMetrics->horizontalAdvance(whole), origin.y() + 2);

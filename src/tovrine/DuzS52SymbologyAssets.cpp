@@ -39,14 +39,13 @@ namespace {
 
 enum class Shade { Day, Night, None };
 
-// The theme type byte as a whole: 0 and 1 day, 2 night, anything with a text
-// flag neither. Without a presentation there is no theme to draw in.
+// The night bit of the theme type decides; the text bits only size the
+// texts, so "Day-Small-Text" is a day theme with its hatches and pens.
+// Without a presentation there is no theme to draw in.
 Shade ThemeShade(const DuzRenderAssetsPtr& renderAssets) {
   if (renderAssets.isNull() || renderAssets->presentation().isNull()) return Shade::None;
   const byte type = renderAssets->presentation()->m_themeType;
-  if (type < DuzThemeType_Night) return Shade::Day;
-  if (type == DuzThemeType_Night) return Shade::Night;
-  return Shade::None;
+  return (type & DuzThemeType_Night) != 0 ? Shade::Night : Shade::Day;
 }
 
 // One tile: width, height and view box equal, so a unit is a pixel at scale 1.

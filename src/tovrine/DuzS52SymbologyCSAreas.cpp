@@ -249,6 +249,9 @@ void DuzS52SymbologyResarea03::PreRender(Int32 featureId, DuzRenderAssetsPtr ren
   if (geometry.isNull() || !geometry->isArea()) return;
   processResare04(featureId, renderAssets, feature, geometry, vectorTile);
   m_processed = true;
+  // The centre symbol is a render item at the area's centre, upright on the
+  // screen; the area's own drawing strokes only its boundary.
+  addImage(featureId, feature, geometry, vectorTile, DuzPointFlags_ORIENTATION_SCREEN_UP);
 }
 
 void DuzS52SymbologyResarea03::Render(QPainter& painter, double scaleFactor, DuzRenderAssetsPtr renderAssets,

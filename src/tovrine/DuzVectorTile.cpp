@@ -26,6 +26,15 @@ DuzFilePtr strongFile(const DuzFileWeakPtr& duzFile) {
   return file;
 }
 
+// The pixel origin of a tile in its level's grid (index × tile size), for
+// area patterns to line up across tiles. Past level 23 with 256-pixel tiles
+// the product leaves the int range: it is taken in 64 bits and wrapped
+// (modulo 2^32), which keeps the phase of every pattern whose side is a
+// power of two, as the frame's own origin does.
+int PixelOrigin(int index, int tileSize) {
+  return static_cast<int>(static_cast<UInt32>(static_cast<Int64>(index) * tileSize));
+}
+
 }  // namespace
 
 // ---- Creation ------------------------------------------------------------------------
@@ -82,8 +91,8 @@ DuzVectorTilePtr DuzVectorTile::Create(DuzTileId tileId, int layer, DuzFileWeakP
   tile->m_duzFile = duzFile;
   const DuzFilePtr file = strongFile(duzFile);
   tile->m_tileSize = file->TileSize();
-  tile->m_tileRenderAssets =
-      DuzTileRenderAssetsPtr::create(tileId.GetX(true) * tile->m_tileSize, tileId.GetY() * tile->m_tileSize, 1.0);
+  tile->m_tileRenderAssets = DuzTileRenderAssetsPtr::create(PixelOrigin(tileId.GetX(true), tile->m_tileSize),
+                                                             PixelOrigin(tileId.GetY(), tile->m_tileSize), 1.0);
   tile->m_presentation = file->GetPresentation();
   if (file->m_pfileSource) {
     tile->m_duzSettings = file->m_pfileSource->GetDuzSettings();
@@ -111,8 +120,8 @@ void DuzVectorTile::Load(DuzTileId /*tileId*/, int /*layer*/, DuzQBufferPtr buff
 
   m_tileSize = file->TileSize();
   if (file->m_pfileSource) m_productFamily = file->m_pfileSource->ProductFamily();
-  m_tileRenderAssets =
-      DuzTileRenderAssetsPtr::create(m_tileId.GetX(true) * m_tileSize, m_tileId.GetY() * m_tileSize, 1.0);
+  m_tileRenderAssets = DuzTileRenderAssetsPtr::create(PixelOrigin(m_tileId.GetX(true), m_tileSize),
+                                                       PixelOrigin(m_tileId.GetY(), m_tileSize), 1.0);
 
   ReadHeader(buffer);
   // Every table must lie inside the payload before anything is read from it.

@@ -285,7 +285,8 @@ void DuzVectorTile::addPointRenderItem(const DuzVectorObject& item, int /*index*
   if (presentation && presentation->m_pointDefinitions && pointIndex >= 0 &&
       pointIndex < presentation->m_pointDefinitions->Count()) {
     const DuzPointDefinitionStruct point = presentation->m_pointDefinitions->at(pointIndex);
-    if (!point.HasText() && !point.HasIcon() && !point.HasVectorSymbolNameIndex() &&
+    // A point drawn by its SVG icon alone is kept as well.
+    if (!point.HasText() && !point.HasIcon() && !point.HasSvgIcon() && !point.HasVectorSymbolNameIndex() &&
         definition->depthAttributeIndex() < 0) {
       return;
     }

@@ -273,10 +273,8 @@ TEST_F(TileRender, TheOverlayNeedsBothFlagsAndCountsItsTiles) {
     EXPECT_EQ(frame_->m_tileRenderCount, overlay ? 1 : 0);
     EXPECT_EQ(blackIn(*image, 3 * h) > 0, overlay);
     EXPECT_EQ(blackIn(*image, 4 * h) > 0, overlay);
-    // One debug line per drawn tile, overlay or not.
-    ASSERT_EQ(duz_test::QtMessages::Lines().size(), 1);
-    EXPECT_EQ(duz_test::QtMessages::Lines()[0],
-              QStringLiteral("TileId \"%1\" RenderTime: %2").arg(id_.ToString()).arg(frame_->m_lastRenderTimeMSec));
+    // No line per drawn tile: the render diagnostics are off by default.
+    EXPECT_TRUE(duz_test::QtMessages::Lines().isEmpty()) << duz_test::QtMessages::Lines().join('|').toStdString();
     if (overlay) {
       const DuzTileId next(id_.GetX() + 1, id_.GetY(), id_.GetLevel());
       ASSERT_TRUE(frame_->m_cachedLayerFrameTiles.count(next));

@@ -11,6 +11,7 @@
 #include "tests/tovrine/duz_style_blocks.h"
 #include "tovrine/DuzFileWithBackground.h"
 #include "tovrine/DuzFrame.h"
+#include "tovrine/DuzLogging.h"
 #include "tovrine/DuzView.h"
 
 namespace duz_frame_setup_test {
@@ -145,10 +146,24 @@ TEST(FrameSetUp, ConstructedWithSetAndView) {
   EXPECT_EQ(frame.m_backgroundColorValue565, 0xF800u);
 }
 
-TEST(FrameSetUp, SetViewWritesItsLineAndSwapsOnlyANewView) {
+// The view's line goes to the render diagnostics' category, which is off
+// unless turned on: a frame set up writes nothing to the unit's log.
+TEST(FrameSetUp, SetViewSwapsOnlyANewViewAndLogsOnlyWhenAsked) {
   DuzFrame frame;
   const auto first = DuzViewPtr::create();
   const auto second = DuzViewPtr::create();
+  {
+    duz_test::QtMessages messages;
+    frame.SetView(first);
+    EXPECT_EQ(frame.m_view, first);
+    frame.SetView(second);
+    EXPECT_EQ(frame.m_view, second);
+    EXPECT_TRUE(duz_test::QtMessages::Lines().isEmpty()) << duz_test::QtMessages::Lines().join('|').toStdString();
+  }
+  // The category object itself is not const; its getter hands it out so.
+  auto& category = const_cast<QLoggingCategory&>(DuzLib::lcDuzRender());
+  ASSERT_FALSE(category.isDebugEnabled());
+  category.setEnabled(QtDebugMsg, true);
   duz_test::QtMessages messages;
   frame.SetView(first);
   EXPECT_EQ(frame.m_view, first);
@@ -156,6 +171,7 @@ TEST(FrameSetUp, SetViewWritesItsLineAndSwapsOnlyANewView) {
   EXPECT_EQ(frame.m_view, first);
   frame.SetView(second);
   EXPECT_EQ(frame.m_view, second);
+  category.setEnabled(QtDebugMsg, false);
   const QStringList& lines = duz_test::QtMessages::Lines();
   ASSERT_EQ(lines.size(), 3);
   for (const QString& line : lines) {

@@ -314,11 +314,15 @@ TEST_F(LineGeometryTest, EncContourUnderColourByDepthTakesTheBand) {
   EXPECT_EQ(d.tile.pixel(100, 20), kBandColour);
 }
 
-TEST_F(LineGeometryTest, TextThemeHasNoEncContourPen) {
+// A text theme sizes texts only: its contours are drawn as the day theme's.
+TEST_F(LineGeometryTest, TextThemeKeepsTheEncContourPen) {
+  const Drawn day = DrawPass(LineOf({Across(20)}), assets_, Contour(DuzFeatureTypes_ENC_DEPCNT, M(3), -1), 0);
+  DuzS52SymbologyAssets::instance()->clear();
   assets_->presentation()->m_themeType = DuzThemeType_Text;
   const Drawn d = DrawPass(LineOf({Across(20)}), assets_, Contour(DuzFeatureTypes_ENC_DEPCNT, M(3), -1), 0);
-  EXPECT_TRUE(d.result);
-  EXPECT_EQ(Ink(d.tile), 0);
+  EXPECT_FALSE(d.result);
+  EXPECT_GT(Ink(d.tile), 200);
+  EXPECT_EQ(d.tile, day.tile);
 }
 
 TEST_F(LineGeometryTest, HdBoundariesNeedFishingBoundariesAndHdSources) {

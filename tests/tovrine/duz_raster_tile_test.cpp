@@ -271,29 +271,40 @@ TEST_F(RasterTileTest, TargetOutsideTheTileIsRefusedWithThePainterRestored) {
   EXPECT_TRUE(Blank(out));
 }
 
-TEST_F(RasterTileTest, LevelDrawingTakesTheSourceSquareFromThePainterScale) {
+// The level form draws the whole image over the tile's square in tile units
+// (256 a side), placed by the painter's transform once: at scale 1 and
+// translation (3, 5) pixel for pixel from (3, 5); at scale 0.5 (or 0.7, which
+// an integer scale would have lost) the image shrunk into 128 (179) pixels.
+TEST_F(RasterTileTest, LevelDrawingCoversTheTileSquareOnce) {
   const DuzRasterTilePtr tile = PatternTile(DuzTileId(1, 0, 1));
-  // Scale 1, translation (3, 5): the one-pixel source square at (3, 5), under
-  // the transform.
-  QImage one = Clear(32, 32);
+  QImage one = Clear(300, 300);
   {
     QPainter painter(&one);
     painter.translate(3, 5);
     tile->Render(painter, 1, 1.0, false, true, false, QTransform());
     EXPECT_EQ(painter.transform(), QTransform::fromTranslate(3, 5));
   }
-  EXPECT_EQ(one.pixel(6, 10), Pattern(0, 0));
-  EXPECT_EQ(qAlpha(one.pixel(7, 10)), 0);
-  EXPECT_EQ(qAlpha(one.pixel(3, 5)), 0);
-  // Scale 0.5 truncates to 0: the whole image, halved.
-  QImage half = Clear(256, 256);
-  {
-    QPainter painter(&half);
-    painter.scale(0.5, 0.5);
-    tile->Render(painter, 1, 1.0, false, true, false, QTransform());
+  EXPECT_EQ(one.pixel(3, 5), Pattern(0, 0));
+  EXPECT_EQ(one.pixel(6, 10), Pattern(3, 5));
+  EXPECT_EQ(one.pixel(3 + 255, 5 + 255), Pattern(255, 255));
+  EXPECT_EQ(qAlpha(one.pixel(2, 5)), 0);
+  EXPECT_EQ(qAlpha(one.pixel(3 + 256, 5)), 0);
+  const struct {
+    double scale;
+    int side;
+  } cases[] = {{0.5, 128}, {0.7, 179}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scale);
+    QImage shrunk = Clear(256, 256);
+    {
+      QPainter painter(&shrunk);
+      painter.scale(c.scale, c.scale);
+      tile->Render(painter, 1, 1.0, false, true, false, QTransform());
+    }
+    EXPECT_NE(qAlpha(shrunk.pixel(c.side - 1, c.side - 1)), 0);
+    EXPECT_EQ(qAlpha(shrunk.pixel(c.side + 1, c.side + 1)), 0);
+    EXPECT_EQ(qAlpha(shrunk.pixel(c.side + 1, 0)), 0);
   }
-  EXPECT_NE(qAlpha(half.pixel(127, 127)), 0);
-  EXPECT_EQ(qAlpha(half.pixel(128, 128)), 0);
 }
 
 TEST_F(RasterTileTest, ZOrderFormsDrawOnlyTheTilesZOrder) {

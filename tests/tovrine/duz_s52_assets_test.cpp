@@ -246,39 +246,33 @@ TEST_F(DuzS52AssetsTest, ContourPenByTheme) {
   }
 }
 
-// The theme type is compared as a whole: 0 and 1 are day, 2 night, and any
-// value with another bit set (the text themes among them) gets nothing,
-// leaving the field empty so that a later call under a day theme succeeds.
-TEST_F(DuzS52AssetsTest, TextThemesGetNothingAndTryAgain) {
+// The night bit of the theme type decides the shade; the text bits (the
+// unit asks for "..._Small-Text_Day" and "..._Large-Text_Night" themes) only
+// size the texts and take nothing away: every type gets its assets.
+TEST_F(DuzS52AssetsTest, TextThemesKeepTheirShade) {
+  constexpr QRgb kDay = 0xFF9FCFB8;
+  constexpr QRgb kNight = 0xFF303E37;
   const struct {
     byte type;
-    bool made;
     QRgb drying;
+    QRgb contour;
   } cases[] = {
-      {0, true, 0xFF9FCFB8},  {1, true, 0xFF9FCFB8}, {2, true, 0xFF303E37}, {3, false, 0},
-      {4, false, 0},          {5, false, 0},         {6, false, 0},         {12, false, 0},
-      {20, false, 0},         {21, false, 0},        {22, false, 0},        {255, false, 0},
+      {0, kDay, 0xFF002D64},    {1, kDay, 0xFF002D64},    {2, kNight, 0xFFE1E1E1},  {3, kNight, 0xFFE1E1E1},
+      {4, kDay, 0xFF002D64},    {5, kDay, 0xFF002D64},    {6, kNight, 0xFFE1E1E1},  {12, kDay, 0xFF002D64},
+      {13, kDay, 0xFF002D64},   {14, kNight, 0xFFE1E1E1}, {20, kDay, 0xFF002D64},   {21, kDay, 0xFF002D64},
+      {22, kNight, 0xFFE1E1E1}, {255, kNight, 0xFFE1E1E1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.type));
     const AssetScene scene(c.type);
     const QBrushPtr drying = assets()->DryingAreaBrush(scene.renderAssets);
-    EXPECT_EQ(!drying.isNull(), c.made);
-    EXPECT_EQ(!assets()->ObstructionBrush(scene.renderAssets).isNull(), c.made);
-    EXPECT_EQ(!assets()->WaterLevelOffsetAreaBrush(scene.renderAssets).isNull(), c.made);
-    EXPECT_EQ(!assets()->DefaultContourPen(scene.renderAssets).isNull(), c.made);
-    if (c.made) {
-      EXPECT_EQ(ArgbText(BrushTexture(drying).pixel(3, 4)), ArgbText(c.drying));
-    } else {
-      // Still empty on a second call; then a day theme gets its assets
-      // without any clear() in between.
-      EXPECT_TRUE(assets()->DryingAreaBrush(scene.renderAssets).isNull());
-      scene.presentation->m_themeType = DuzThemeType_Day;
-      EXPECT_FALSE(assets()->DryingAreaBrush(scene.renderAssets).isNull());
-      EXPECT_FALSE(assets()->ObstructionBrush(scene.renderAssets).isNull());
-      EXPECT_FALSE(assets()->WaterLevelOffsetAreaBrush(scene.renderAssets).isNull());
-      EXPECT_FALSE(assets()->DefaultContourPen(scene.renderAssets).isNull());
-    }
+    ASSERT_FALSE(drying.isNull());
+    EXPECT_EQ(ArgbText(BrushTexture(drying).pixel(3, 4)), ArgbText(c.drying));
+    EXPECT_FALSE(assets()->ObstructionBrush(scene.renderAssets).isNull());
+    EXPECT_FALSE(assets()->WaterLevelOffsetAreaBrush(scene.renderAssets).isNull());
+    const QPenPtr pen = assets()->DefaultContourPen(scene.renderAssets);
+    ASSERT_FALSE(pen.isNull());
+    EXPECT_EQ(ArgbText(pen->color().rgba()), ArgbText(c.contour));
     assets()->clear();
   }
 }

@@ -295,8 +295,15 @@ TEST_F(CsAreas, TheRestrictedAreaObject) {
   ASSERT_TRUE(resare.m_lineImage);
   EXPECT_NEAR(resare.m_lineImage->width(), 15 * 1.5, 1.0);
   EXPECT_EQ(resare.m_lineImage->height(), 12);
-  // Its symbol is drawn with the area, not placed as an item.
-  EXPECT_EQ(ItemCount(tile), 0u);
+  // Its centre symbol is an item at the area's centre, upright on the
+  // screen: the area's drawing strokes the boundary only.
+  ASSERT_EQ(ItemCount(tile), 1u);
+  EXPECT_EQ(Item(tile, 0).m_featureId, 7);
+  ASSERT_TRUE(Item(tile, 0).m_renderImageInfo);
+  EXPECT_EQ(Item(tile, 0).m_renderImageInfo->m_image, resare.m_image);
+  EXPECT_EQ(Item(tile, 0).m_pointFlags & DuzPointFlags_ORIENTATION_MASK, DuzPointFlags_ORIENTATION_SCREEN_UP);
+  ASSERT_TRUE(Item(tile, 0).m_positions);
+  EXPECT_EQ(Item(tile, 0).m_positions->size(), area->GetRenderPositions()->size());
   resare.Render(painter, 2.0, assets_, entry, area, {}, {});
   ASSERT_EQ(area->enc.size(), 1u);
   const NotingGeometry::EncCall& call = area->enc[0];

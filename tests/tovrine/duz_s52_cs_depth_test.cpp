@@ -479,47 +479,35 @@ TEST_F(S52CsDepth, DepthAreas) {
   }
 }
 
-// A theme without the shared hatches (a text theme): a drying area keeps its
-// land fill and gets no overlay; a shallow area gets no hatch and is drawn
-// as an ordinary area.
-TEST_F(S52CsDepth, DryingAreaWithoutTheSharedHatch) {
-  presentation_->m_themeType = DuzThemeType_Text;
-  DuzS52SymbologyAssets::instance()->clear();
-  ASSERT_FALSE(DuzS52SymbologyAssets::instance()->DryingAreaBrush(assets_));
-  options_->setOffsetMeters(0.0);
+// A text theme (the unit asks for "..._Small-Text_Day_..." themes) keeps the
+// shared hatches: a drying area gets its land fill and the hatch over it.
+TEST_F(S52CsDepth, DryingAreaOfATextThemeKeepsTheSharedHatch) {
+  for (const byte type : {byte{DuzThemeType_Text | DuzThemeType_Day}, byte{DuzThemeType_LargeText | DuzThemeType_Day}}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    presentation_->m_themeType = static_cast<DuzThemeType>(type);
+    DuzS52SymbologyAssets::instance()->clear();
+    const QBrushPtr hatch = DuzS52SymbologyAssets::instance()->DryingAreaBrush(assets_);
+    ASSERT_TRUE(hatch);
+    options_->setOffsetMeters(0.0);
 
-  const DuzFeaturePtr drying = MakeFeature(DuzFeatureTypes_ENC_DEPARE, DuzEncObjl_DEPARE,
-                                           {Metres(DuzEncAttributeAcronym_DRVAL1, -0.5),
-                                            Metres(DuzEncAttributeAcronym_DRVAL2, 1.0)});
-  auto geometry = NotingGeometryPtr::create(DuzGeometryType_Area);
-  DuzS52SymbologyDepare02 depare02;
-  depare02.PreRender(7, assets_, drying, geometry, TileAt(1, 0), 1.0);
-  EXPECT_TRUE(depare02.m_dryingArea);
-  ASSERT_TRUE(depare02.m_brush);
-  {
-    ScaledPainter scaled(canvas_);
-    depare02.Render(scaled.painter, 1.0, assets_, drying, geometry, DuzTileRenderAssetsPtr(), DuzContextPtr());
+    const DuzFeaturePtr drying = MakeFeature(DuzFeatureTypes_ENC_DEPARE, DuzEncObjl_DEPARE,
+                                             {Metres(DuzEncAttributeAcronym_DRVAL1, -0.5),
+                                              Metres(DuzEncAttributeAcronym_DRVAL2, 1.0)});
+    auto geometry = NotingGeometryPtr::create(DuzGeometryType_Area);
+    DuzS52SymbologyDepare02 depare02;
+    depare02.PreRender(7, assets_, drying, geometry, TileAt(1, 0), 1.0);
+    EXPECT_TRUE(depare02.m_dryingArea);
+    ASSERT_TRUE(depare02.m_brush);
+    {
+      ScaledPainter scaled(canvas_);
+      depare02.Render(scaled.painter, 1.0, assets_, drying, geometry, DuzTileRenderAssetsPtr(), DuzContextPtr());
+    }
+    ASSERT_EQ(geometry->calls.size(), 1u);
+    ASSERT_TRUE(geometry->calls[0].assets);
+    ASSERT_TRUE(geometry->calls[0].assets->m_overlayBrush);
+    EXPECT_EQ(geometry->calls[0].assets->m_overlayBrush->textureImage(), hatch->textureImage());
+    EXPECT_EQ(geometry->calls[0].assets->m_brush, depare02.m_brush);
   }
-  ASSERT_EQ(geometry->calls.size(), 1u);
-  ASSERT_TRUE(geometry->calls[0].assets);
-  EXPECT_FALSE(geometry->calls[0].assets->m_overlayBrush);
-  EXPECT_FALSE(geometry->calls[0].assets->hasOverlayViewBox());
-  EXPECT_EQ(geometry->calls[0].assets->m_brush, depare02.m_brush);
-
-  const DuzFeaturePtr shallow = MakeFeature(DuzFeatureTypes_ENC_DEPARE, DuzEncObjl_DEPARE,
-                                            {Metres(DuzEncAttributeAcronym_DRVAL1, 0.0),
-                                             Metres(DuzEncAttributeAcronym_DRVAL2, 1.0)});
-  geometry = NotingGeometryPtr::create(DuzGeometryType_Area);
-  DuzS52SymbologyDepare02 shallow02;
-  shallow02.PreRender(8, assets_, shallow, geometry, TileAt(1, 0), 1.0);
-  EXPECT_FALSE(shallow02.m_brush);
-  {
-    ScaledPainter scaled(canvas_);
-    shallow02.Render(scaled.painter, 1.0, assets_, shallow, geometry, DuzTileRenderAssetsPtr(), DuzContextPtr());
-  }
-  ASSERT_EQ(geometry->calls.size(), 1u);
-  EXPECT_FALSE(geometry->calls[0].assets);
-  EXPECT_EQ(geometry->calls[0].pass, 0);
 }
 
 // A shallow-water depth of no depth makes no area shallow, however shallow

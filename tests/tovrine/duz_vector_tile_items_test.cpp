@@ -445,9 +445,13 @@ TEST_F(TileItems, PointSymbols) {
   FeatureDraft draft;
   draft.point = kPointSvg;
   draft.label = false;
-  // An SVG icon alone is not enough to keep a point: it needs text, a
-  // bitmap icon, a vector symbol or a depth.
-  EXPECT_TRUE(Items({PointObject(draft)}).empty());
+  // An SVG icon alone keeps a point: the item draws SVG symbol 7 (the
+  // icon index -7 of the definition).
+  const DuzRenderItemVector svg = Items({PointObject(draft)});
+  ASSERT_EQ(svg.size(), 1u);
+  EXPECT_EQ(svg[0].m_svgSymbolIndex, 7);
+  EXPECT_FALSE(svg[0].m_hasIcon);
+  EXPECT_FALSE(svg[0].m_hasText);
   draft.point = kPointBoth;
   draft.label = true;
   const DuzRenderItemVector items = Items({PointObject(draft)});

@@ -3,8 +3,8 @@
 // 100 k / (n + 1), draws one tile per source id nearest first (the last added
 // first among equal distances), stops after the tile during which a cancel
 // came; raster frames go in tile-id order; the layered entry leaves the image
-// alone; the one-call renderer writes exactly its PNG into the caller's
-// buffer, or nothing.
+// alone; the one-call renderer draws the chart and writes exactly its PNG
+// into the caller's buffer, or nothing.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -395,6 +395,14 @@ TEST_F(WholeFrame, RasterTilesGoInTileIdOrderWithoutDistances) {
                    [](const SourceTile& a, const SourceTile& b) { return a.distance < b.distance; });
   ASSERT_NE(byDistance.front().id, byId.front());
   EXPECT_EQ(TilesRead(source->offsets, sources), byId);
+  // The picture: each tile's image on its square of the frame, the raster's
+  // red over the land from 2 E to 19 E across the frame.
+  const QImage& image = *frame->m_image;
+  for (const QPoint p : {QPoint(512, 384), QPoint(200, 120), QPoint(850, 650), QPoint(700, 100)}) {
+    const QColor c = image.pixelColor(p);
+    EXPECT_TRUE(std::abs(c.red() - 230) <= 8 && std::abs(c.green() - 40) <= 8 && std::abs(c.blue() - 30) <= 8)
+        << p.x() << "," << p.y() << " " << c.name().toStdString();
+  }
 }
 
 // ---- The entry ----------------------------------------------------------------------------
@@ -454,7 +462,9 @@ class WholeFramePng : public WholeFrame {
   const std::string chart_ = fs::FrameCharts::Get().path("frame");
 };
 
-TEST_F(WholeFramePng, WritesThePngOfTheBackgroundFrameAndNothingMore) {
+// The chart as the live frame draws it: the island's land in the middle of
+// the turned frame, sea at its corners, nothing of the frame's own white.
+TEST_F(WholeFramePng, WritesThePngOfTheChartAndNothingMore) {
   std::vector<unsigned char> buffer;
   const int length = Render(8 << 20, chart_, buffer);
   ASSERT_GT(length, 8);
@@ -472,8 +482,14 @@ TEST_F(WholeFramePng, WritesThePngOfTheBackgroundFrameAndNothingMore) {
   ASSERT_TRUE(test_support::decode_png(png, &image, &error)) << error;
   EXPECT_EQ(image.width, 1024);
   EXPECT_EQ(image.height, 768);
-  // The frame's own background: opaque white, the chart naming none.
-  EXPECT_EQ(test_support::count_pixels(image, 0, 0, 1023, 767, 0xFFFFFFu), 1024 * 768);
+  const auto rgb = [](const QColor& c) { return static_cast<unsigned>(c.rgb() & 0xFFFFFFu); };
+  EXPECT_EQ(test_support::count_pixels(image, 500, 372, 523, 395, rgb(fs::kLand)), 24 * 24);
+  for (const QPoint corner : {QPoint(0, 0), QPoint(1004, 0), QPoint(0, 748), QPoint(1004, 748)}) {
+    EXPECT_EQ(test_support::count_pixels(image, corner.x(), corner.y(), corner.x() + 19, corner.y() + 19, rgb(fs::kSea)),
+              400)
+        << corner.x() << "," << corner.y();
+  }
+  EXPECT_EQ(test_support::count_pixels(image, 0, 0, 1023, 767, 0xFFFFFFu), 0);
 }
 
 TEST_F(WholeFramePng, ABufferOneByteShortGetsNothing) {

@@ -1,0 +1,423 @@
+// The IHO S-58 harbour cell AA500015 (beacons, lights and rocks) made into an in-house chart by our
+// converter (tools/enc) and drawn through the engine interface as the chart
+// task draws it, at three views: harbour (5 m a pixel), approach (15 m a
+// pixel) and harbour turned 30 degrees. The picture is compared with GDAL's
+// own reading of the cell at sampled places away from symbols and texts:
+// land, each depth band and the depth contours at 98 % or more; every aid,
+// light and hazard in view has its symbol within 3 pixels of its position;
+// every sounding in view has its digits drawn over it; no seam
+// of the frame's background shows between two tiles. The cells are found
+// beside the checkout (../shared/enc/s58) or under TORVEX_SHARED_DIR; the
+// suite is skipped without them.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/tovrine/duz_interface_support.h"
+#include "tests/tovrine/duz_picture_support.h"
+#include "tovrine/DuzFrame.h"
+
+namespace duz_enc_s58_picture_test {
+namespace {
+
+using namespace duz_interface_support;
+using DuzLib::DuzFrame;
+
+constexpr U8 kZeros[16] = {};
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+
+// Prints, for GDAL's reading of the cell: the cell's middle; sample places
+// of land, of each depth band (DRVAL1-DRVAL2) and on the depth contours,
+// each with its clearance in metres from every area edge and line and from
+// every point feature (symbols and the texts beside them); the aids, lights
+// and hazards; the soundings with their depths; the colour of land.
+const char* const kScript = R"PY(
+import os, sys, random
+here = sys.argv[1]
+sys.path.insert(0, os.path.join(here, '..', 'enc'))
+import testdata
+shared = testdata.s58_folder()
+if shared is None:
+    print('absent', '../shared/enc/s58 beside the checkout, or TORVEX_SHARED_DIR/enc/s58')
+    sys.exit(0)
+import math
+import duzgen, enc2duz, s57cell
+from shapely import wkb
+from shapely.geometry import Point, MultiPoint
+from shapely.ops import unary_union
+from shapely.affinity import scale as shrink
+cell = s57cell.read(testdata.cell_path(shared, 'AA500015'))
+desc, report = enc2duz.convert([cell], 'AA500015')
+os.makedirs(os.path.join(out, 'harbour'), exist_ok=True)
+duzgen.write_files(duzgen.build(desc), os.path.join(out, 'harbour'))
+feats = [(f, wkb.loads(f.geometry)) for f in cell.features if f.geometry]
+lat0 = sum(g.centroid.y for f, g in feats if f.acronym == 'M_COVR') / max(1, sum(1 for f, g in feats if f.acronym == 'M_COVR'))
+k = math.cos(math.radians(lat0))
+def metric(g):
+    return shrink(g, xfact=k * 111320.0, yfact=110574.0, origin=(0, 0))
+meta = ('M_COVR', 'M_NSYS', 'M_QUAL', 'M_NPUB', 'M_SREL', 'M_CSCL', 'M_ACCY', 'M_HOPA', 'M_PROD', 'M_UNIT')
+areas = [(f, metric(g)) for f, g in feats if f.prim == 3 and f.acronym not in meta]
+lines = [(f, metric(g)) for f, g in feats if f.prim == 2]
+points = [(f, metric(g)) for f, g in feats if f.prim == 1 and f.acronym != 'SOUNDG']
+edges = unary_union([g.boundary for f, g in areas] + [g for f, g in lines])
+# Names of areas are written at their middles.
+marks = unary_union([g for f, g in points] + [g.representative_point() for f, g in areas if 'OBJNAM' in f.attributes])
+sound = [(f, g) for f, g in feats if f.acronym == 'SOUNDG']
+soundm = unary_union([metric(g) for f, g in sound]) if sound else None
+cover = unary_union([metric(g) for f, g in feats if f.acronym == 'M_COVR'])
+print('middle', '%.7f %.7f' % (cover.centroid.y / 110574.0, cover.centroid.x / (k * 111320.0)))
+def ll(p):
+    return '%.7f %.7f' % (p.y / 110574.0, p.x / (k * 111320.0))
+def clearance(p):
+    d = marks.distance(p) if not marks.is_empty else 1e9
+    if soundm is not None and not soundm.is_empty:
+        d = min(d, soundm.distance(p))
+    return d
+random.seed(7)
+def samples(kind, region, n):
+    if region.is_empty:
+        return
+    x0, y0, x1, y1 = region.bounds
+    got = 0
+    tries = 0
+    while got < n and tries < 40 * n:
+        tries += 1
+        p = Point(random.uniform(x0, x1), random.uniform(y0, y1))
+        if not region.contains(p):
+            continue
+        print('sample', kind, ll(p), '%.1f %.1f' % (edges.distance(p), clearance(p)))
+        got += 1
+drawn_over = unary_union([g for f, g in areas if f.acronym not in ('DEPARE', 'DRGARE', 'LNDARE', 'UNSARE')])
+land = unary_union([g for f, g in areas if f.acronym == 'LNDARE'])
+samples('land', land.difference(drawn_over), 400)
+bands = {}
+for f, g in areas:
+    if f.acronym == 'DEPARE' and 'DRVAL1' in f.attributes and 'DRVAL2' in f.attributes:
+        bands.setdefault('%g-%g' % (f.attributes['DRVAL1'], f.attributes['DRVAL2']), []).append(g)
+for name, gs in sorted(bands.items()):
+    samples('band' + name, unary_union(gs).difference(drawn_over).difference(land), 300)
+for f, g in lines:
+    if f.acronym != 'DEPCNT':
+        continue
+    others = unary_union([h for e, h in lines if e is not f] + [h.boundary for e, h in areas if e.acronym != 'DEPARE'])
+    length = g.length
+    for i in range(int(length // 40)):
+        p = g.interpolate(20 + 40 * i)
+        print('sample contour', ll(p), '%.1f %.1f' % (others.distance(p) if not others.is_empty else 1e9, clearance(p)))
+aids = ('BOYLAT', 'BOYCAR', 'BOYISD', 'BOYSAW', 'BOYSPP', 'BOYSAF', 'BCNLAT', 'BCNCAR', 'BCNISD', 'BCNSAW', 'BCNSPP',
+        'LIGHTS', 'WRECKS', 'OBSTRN', 'UWTROC')
+for f, g in feats:
+    if f.prim == 1 and f.acronym in aids and g.geom_type == 'Point':
+        print('aid', f.acronym, '%.7f %.7f' % (g.y, g.x))
+for f, g in sound:
+    for p in getattr(g, 'geoms', [g]):
+        print('sounding', '%.7f %.7f %.2f' % (p.y, p.x, p.z))
+colours = dict((c, d) for c, d, _ in enc2duz.demo.COLOURS)
+r, g, b = colours['LANDA']
+print('landa', (0xFF << 24) | (r << 16) | (g << 8) | b)
+)PY";
+
+struct Sample {
+  std::string kind;
+  double lat, lon;
+  double edgeMetres, markMetres;
+};
+struct Aid {
+  std::string kind;
+  double lat, lon;
+};
+struct Sounding {
+  double lat, lon, depth;
+};
+struct Printed {
+  bool absent = false;
+  double midLat = 0, midLon = 0;
+  std::vector<Sample> samples;
+  std::vector<Aid> aids;
+  std::vector<Sounding> soundings;
+  unsigned landa = 0;
+};
+
+Printed Parse(const std::string& text) {
+  Printed p;
+  std::istringstream in(text);
+  std::string word;
+  while (in >> word) {
+    if (word == "absent") p.absent = true;
+    if (word == "middle") in >> p.midLat >> p.midLon;
+    if (word == "sample") {
+      Sample s;
+      in >> s.kind >> s.lat >> s.lon >> s.edgeMetres >> s.markMetres;
+      p.samples.push_back(s);
+    }
+    if (word == "aid") {
+      Aid a;
+      in >> a.kind >> a.lat >> a.lon;
+      p.aids.push_back(a);
+    }
+    if (word == "sounding") {
+      Sounding s;
+      in >> s.lat >> s.lon >> s.depth;
+      p.soundings.push_back(s);
+    }
+    if (word == "landa") in >> p.landa;
+  }
+  return p;
+}
+
+struct View {
+  const char* name;
+  double metresPerPixel;
+  double rotation;
+};
+const View kViews[] = {{"harbour", 5.0, 0.0}, {"approach", 15.0, 0.0}, {"turned", 5.0, 30.0}};
+
+class EncS58Picture : public ::testing::TestWithParam<View> {
+ protected:
+  static void SetUpTestSuite() {
+    duz_test::EnsureGuiApplication();
+    charts_ = new duz_test::ChartFolder();
+    bool ok = false;
+    printed_ = new std::string(charts_->Write(kScript, &ok));
+    ok_ = ok;
+  }
+  static void TearDownTestSuite() {
+    delete charts_;
+    delete printed_;
+    charts_ = nullptr;
+    printed_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(ok_) << *printed_;
+    seen_ = Parse(*printed_);
+    if (seen_.absent) GTEST_SKIP() << "the S-58 test cells are not beside the checkout: " << *printed_;
+    ASSERT_GT(seen_.samples.size(), 100u) << *printed_;
+    (void)H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+    svc_clock::advance_ms(5000);
+    vInitQt();
+    vInitDuzChart();
+    vAddMapFilePath(charts_->file("harbour").c_str(), kZeros);
+    vUpdateDuzChartSource();
+    ASSERT_EQ(m_pDuzFileWithBackground->GetFileCount(), 1);
+    SetViewSize(kWidth, kHeight);
+    vSetNightMode(FALSE);
+    vSetInternational(FALSE);
+    vSetTextSize(FALSE);
+    vSetIconSize(FALSE);
+    vSetDepthUnit(Duz_Meter);
+    vSetDepthShading(TRUE);
+    vSetDepthShadingColor(TOVRINE_DEPTH_SHADING_MW1);
+    vSetDepthShadingMinRange(0.0);
+    vSetDepthShadingMaxRange(10.0);
+    vSetDepthHighlight(FALSE);
+    vSetDisplaySpotSoundings(TRUE);
+    // The chart task's settings for a card chart: navigation (ENC) depths.
+    vSetNavigationDataSource(TRUE);
+    vSetFishingDataSource(FALSE);
+    // Every sounding shown, the deep ones too.
+    vSetTovrineSoundingFilter(FALSE);
+    buffer_.assign(static_cast<size_t>(kWidth) * kHeight, 0);
+    const View& view = GetParam();
+    SetViewPosition(seen_.midLat, seen_.midLon);
+    SetViewRotation(view.rotation);
+    SetViewScale(view.metresPerPixel);
+    for (int i = 0; i < 5; ++i) {
+      SetFastRendering(GetRenderingPercentage(0) == 0 ? TRUE : FALSE);
+      vSetDuzViews();
+      ASSERT_EQ(vRenderDuzChart(kWidth, kHeight, buffer_.data(), 0), 0);
+      if (GetRenderingPercentage(0) == 100 && m_renderStateMap[0].bPreviousRenderFull) break;
+    }
+    ASSERT_EQ(GetRenderingPercentage(0), 100);
+    duz_test::KeepPicture(QImage(reinterpret_cast<const uchar*>(buffer_.data()), kWidth, kHeight,
+                                 QImage::Format_RGB16),
+                          std::string("enc_s58_") + view.name + ".png");
+  }
+
+  // The frame pixel of a place; false outside the frame (with a margin).
+  bool PixelOf(double lat, double lon, QPointF& at, int margin = 4) {
+    DuzLib::DuzMMPointF mm{DuzLib::WebMercator::LonToX(lon, false), DuzLib::WebMercator::LatToY(lat)};
+    const DuzLib::DuzPixelPointF p = m_pDuzView->MMToPixel(mm);
+    at = QPointF(p.x, p.y);
+    return p.x >= margin && p.y >= margin && p.x < kWidth - margin && p.y < kHeight - margin;
+  }
+  quint16 At(int x, int y) const { return buffer_[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)]; }
+  quint16 At(QPointF p) const { return At(static_cast<int>(p.x()), static_cast<int>(p.y())); }
+
+  // The samples of a kind in view, clear of edges by `edgePixels` and of
+  // point features and soundings by `markPixels`.
+  std::vector<QPointF> InView(const std::string& kind, double edgePixels, double markPixels) {
+    std::vector<QPointF> out;
+    const double m = GetParam().metresPerPixel;
+    for (const Sample& s : seen_.samples) {
+      if (s.kind != kind || s.edgeMetres < edgePixels * m || s.markMetres < markPixels * m) continue;
+      QPointF at;
+      if (PixelOf(s.lat, s.lon, at)) out.push_back(at);
+    }
+    return out;
+  }
+
+  quint16 Landa() const { return static_cast<quint16>(DuzFrame::ToRgb565(seen_.landa)); }
+
+  InterfaceGuard guard_;
+  VirtualClock clock_;
+  Printed seen_;
+  std::vector<quint16> buffer_;
+  static duz_test::ChartFolder* charts_;
+  static std::string* printed_;
+  static bool ok_;
+};
+duz_test::ChartFolder* EncS58Picture::charts_ = nullptr;
+std::string* EncS58Picture::printed_ = nullptr;
+bool EncS58Picture::ok_ = false;
+
+// Land where GDAL puts land, at 98 % of the places at least 3 pixels from
+// any edge and 40 from any symbol.
+TEST_P(EncS58Picture, LandWhereTheCellHasLand) {
+  const std::vector<QPointF> land = InView("land", 3, 40);
+  ASSERT_GE(land.size(), 20u);
+  int right = 0;
+  for (const QPointF& p : land) right += At(p) == Landa() ? 1 : 0;
+  EXPECT_GE(100.0 * right / static_cast<double>(land.size()), 98.0) << right << " of " << land.size();
+}
+
+// Each depth band in one colour of its own, not land's, at 98 % of its
+// places; bands of different depths in different colours where shaded.
+TEST_P(EncS58Picture, EachDepthBandInItsColour) {
+  std::map<std::string, quint16> modes;
+  int bands = 0;
+  for (const Sample& s : seen_.samples) {
+    if (s.kind.rfind("band", 0) != 0 || modes.count(s.kind)) continue;
+    const std::vector<QPointF> places = InView(s.kind, 3, 40);
+    modes[s.kind] = 0;
+    if (places.size() < 10) continue;
+    ++bands;
+    std::map<quint16, int> counts;
+    for (const QPointF& p : places) ++counts[At(p)];
+    const auto best = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    modes[s.kind] = best->first;
+    SCOPED_TRACE(s.kind);
+    EXPECT_NE(best->first, 0xFFFF) << "nothing drawn";
+    int share = best->second;
+    if (s.kind.rfind("band-", 0) == 0) {
+      // A drying band is land-coloured and hatched: its two colours.
+      int second = 0;
+      for (const auto& [c, n] : counts) {
+        if (c != best->first) second = std::max(second, n);
+      }
+      share += second;
+    } else {
+      EXPECT_NE(best->first, Landa());
+    }
+    EXPECT_GE(100.0 * share / static_cast<double>(places.size()), 98.0) << share << " of " << places.size();
+  }
+  EXPECT_GE(bands, 1);
+}
+
+// The contours: within a pixel of 98 % of the places on them (clear of other
+// lines and of symbols) a pixel of the one colour the contours are drawn in.
+TEST_P(EncS58Picture, ContoursWhereTheCellHasThem) {
+  const std::vector<QPointF> places = InView("contour", 3, 40);
+  ASSERT_GE(places.size(), 10u);
+  std::map<quint16, int> seen;
+  for (const QPointF& p : places) {
+    std::map<quint16, bool> here;
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) here[At(static_cast<int>(p.x()) + dx, static_cast<int>(p.y()) + dy)] = true;
+    }
+    for (const auto& [c, _] : here) ++seen[c];
+  }
+  // The contour colour: the one found near most places that is neither land
+  // nor white.
+  quint16 colour = 0;
+  int most = 0;
+  for (const auto& [c, n] : seen) {
+    if (c == Landa() || c == 0xFFFF) continue;
+    // A depth band's fill is near every place too; the contour is the
+    // colour found near them that is rare elsewhere in the frame.
+    int elsewhere = 0;
+    for (int i = 0; i < kWidth * kHeight; i += 97) elsewhere += buffer_[static_cast<size_t>(i)] == c ? 1 : 0;
+    if (elsewhere > (kWidth * kHeight / 97) / 20) continue;
+    if (n > most) {
+      most = n;
+      colour = c;
+    }
+  }
+  EXPECT_GE(100.0 * most / static_cast<double>(places.size()), 98.0)
+      << most << " of " << places.size() << " near colour " << colour;
+}
+
+// Every aid, light and hazard in view: a pixel within 3 of its position that
+// is not the colour the surroundings 14 pixels away mostly have.
+TEST_P(EncS58Picture, EveryAidAndHazardHasItsSymbol) {
+  int inView = 0;
+  for (const Aid& a : seen_.aids) {
+    QPointF at;
+    if (!PixelOf(a.lat, a.lon, at, 20)) continue;
+    ++inView;
+    std::map<quint16, int> ring;
+    for (int k = 0; k < 32; ++k) {
+      const double t = k * 3.14159265358979 / 16;
+      ++ring[At(static_cast<int>(at.x() + 14 * std::cos(t)), static_cast<int>(at.y() + 14 * std::sin(t)))];
+    }
+    const quint16 around = std::max_element(ring.begin(), ring.end(), [](const auto& x, const auto& y) {
+                             return x.second < y.second;
+                           })->first;
+    bool symbol = false;
+    for (int dy = -3; dy <= 3 && !symbol; ++dy) {
+      for (int dx = -3; dx <= 3 && !symbol; ++dx) {
+        if (dx * dx + dy * dy > 9) continue;
+        symbol = At(static_cast<int>(at.x()) + dx, static_cast<int>(at.y()) + dy) != around;
+      }
+    }
+    EXPECT_TRUE(symbol) << a.kind << " at " << at.x() << "," << at.y();
+  }
+  EXPECT_GE(inView, 1);
+}
+
+// Every sounding in view has its digits drawn over it: within 6 pixels of
+// its place pixels of more than one colour.
+TEST_P(EncS58Picture, EverySoundingIsDrawn) {
+  int inView = 0;
+  for (const Sounding& s : seen_.soundings) {
+    QPointF at;
+    if (!PixelOf(s.lat, s.lon, at, 30)) continue;
+    ++inView;
+    std::map<quint16, int> colours;
+    for (int dy = -6; dy <= 6; ++dy) {
+      for (int dx = -6; dx <= 6; ++dx) ++colours[At(static_cast<int>(at.x()) + dx, static_cast<int>(at.y()) + dy)];
+    }
+    EXPECT_GE(colours.size(), 2u) << s.depth << " m at " << at.x() << "," << at.y();
+  }
+  EXPECT_GE(inView, 1);
+}
+
+// No column or row of the frame's white between two drawn tiles: a white
+// pixel whose neighbours on both sides (across or down) are one drawn colour.
+TEST_P(EncS58Picture, NoSeamBetweenTiles) {
+  int seams = 0;
+  for (int y = 1; y < kHeight - 1; ++y) {
+    for (int x = 1; x < kWidth - 1; ++x) {
+      if (At(x, y) != 0xFFFF) continue;
+      const bool across = At(x - 1, y) != 0xFFFF && At(x - 1, y) == At(x + 1, y);
+      const bool down = At(x, y - 1) != 0xFFFF && At(x, y - 1) == At(x, y + 1);
+      seams += across || down ? 1 : 0;
+    }
+  }
+  EXPECT_LT(seams, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, EncS58Picture, ::testing::ValuesIn(kViews),
+                         [](const ::testing::TestParamInfo<View>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace duz_enc_s58_picture_test
