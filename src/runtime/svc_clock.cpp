@@ -14,6 +14,15 @@ std::atomic<U64> s_virtual_mono{0};
 std::atomic<S64> s_virtual_wall_base{0};  // calendar at virtual mono 0
 std::atomic<S64> s_wall_offset{0};        // added to the host calendar
 
+// The free-running count's origin (kNoOrigin: not yet read). Each clock has
+// its own: an origin kept from another clock would stand far from this one's
+// time (a test's virtual clock started at 1,000 s left the count at 0 for
+// every later reading on a host up for 400 s, or on a virtual clock started
+// behind the host's), so a change of clock forgets it.
+constexpr U64 kNoOrigin = ~0ull;
+std::atomic<U64> s_origin{kNoOrigin};
+std::mutex s_origin_mutex;
+
 // While the clock is virtual, a waiter re-reads it at this real interval:
 // the virtual time can move at any moment, and polling keeps the wake-up
 // path free of lock-order problems between the clock and its waiters.
@@ -183,11 +192,29 @@ bool next_wait_deadline_of(pthread_t thread, U64* deadline_ns) {
 void svc_usleep(U64 microseconds) { sleep_ns(microseconds * 1000u); }
 void svc_sleep(U32 seconds) { sleep_ns(static_cast<U64>(seconds) * 1000000000u); }
 
+U64 origin_ns() {
+  const U64 origin = s_origin.load(std::memory_order_acquire);
+  if (origin != kNoOrigin) return origin;
+  std::lock_guard<std::mutex> lock(s_origin_mutex);
+  if (s_origin.load() == kNoOrigin) s_origin.store(mono_ns(), std::memory_order_release);
+  return s_origin.load();
+}
+
+namespace {
+// Forgets the origin as the clock changes: the next reading fixes it on the
+// new clock.
+void forget_origin() {
+  std::lock_guard<std::mutex> lock(s_origin_mutex);
+  s_origin.store(kNoOrigin, std::memory_order_release);
+}
+}  // namespace
+
 void use_virtual(U64 start_ns, S64 wall_start_ns) {
   s_virtual_mono.store(start_ns);
   s_virtual_wall_base.store(wall_start_ns - static_cast<S64>(start_ns));
   s_wall_offset.store(0);
   s_virtual.store(true, std::memory_order_release);
+  forget_origin();
 }
 
 bool is_virtual() { return s_virtual.load(std::memory_order_acquire); }
@@ -197,6 +224,7 @@ void advance_ns(U64 ns) { s_virtual_mono.fetch_add(ns); }
 void use_real() {
   s_wall_offset.store(0);
   s_virtual.store(false, std::memory_order_release);
+  forget_origin();
 }
 
 }  // namespace svc_clock

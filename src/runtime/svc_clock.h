@@ -48,6 +48,12 @@ inline void sleep_ms(U64 ms) { sleep_ns(ms * 1000000u); }
 void svc_usleep(U64 microseconds);
 void svc_sleep(U32 seconds);
 
+// The origin of the free-running count (runtime/l_clock.h, the tick
+// facade): the monotonic time of the count's first reading on the present
+// clock. use_virtual() and use_real() forget it: the count's next reading
+// fixes it again, so the count starts from 0 on each clock.
+U64 origin_ns();
+
 // Converts between this clock's nanoseconds and a timespec.
 timespec to_timespec(U64 ns);
 U64 from_timespec(const timespec& ts);
