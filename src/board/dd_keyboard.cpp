@@ -161,7 +161,8 @@ Read read_record(int fd, int wake, U8* bytes) {
   size_t have = 0;
   while (have < DD_KEYBOARD_RECORD_SIZE) {
     pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
-    const int n = poll(fds, 2, -1);
+    // A wait for the outside: on simulated time the clock does not wait for it.
+    const int n = svc_clock::poll_until(fds, 2, svc_clock::kNever);
     if (n < 0) {
       if (errno == EINTR) continue;
       return Read::kFailed;

@@ -63,7 +63,7 @@ void* DD_UART_ReadThread(void* arg) {
 
   for (;;) {
     pollfd fds[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
+    if (svc_clock::poll_until(fds, 2, svc_clock::kNever) < 0) {
       if (errno == EINTR) continue;
       break;
     }

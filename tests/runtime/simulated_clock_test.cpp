@@ -1,0 +1,272 @@
+// Simulated time: the clock moves only when every thread that takes part
+// waits in the service layer, and then jumps to the earliest deadline among
+// them. The test thread itself does not take part: it watches, and plays the
+// outside (a byte on a pipe, a wake-up from elsewhere).
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "runtime/l_utils.h"
+#include "runtime/svc_clock.h"
+#include "support/svc_fixture.h"
+
+using test_support::eventually;
+using test_support::settle;
+
+namespace {
+
+constexpr U64 kStart = 5000ull * 1000000000ull;
+constexpr S64 kWall = 1767225600ll * 1000000000ll;
+constexpr U64 kMs = 1000000ull;
+
+class SimulatedClock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    svc_clock::use_simulated(kStart, kWall, false);
+    jumps_before_ = svc_clock::sim_counts().jumps;
+    // No thread of an earlier test takes part any more.
+    ASSERT_EQ(svc_clock::sim_counts().joined, 0);
+    ASSERT_EQ(running(), 0);
+  }
+  void TearDown() override {
+    EXPECT_EQ(svc_clock::sim_counts().joined, 0);
+    EXPECT_EQ(running(), 0);
+    svc_clock::use_real();
+  }
+
+  // The number of taking-part threads not blocked in a wait.
+  static int running() { return svc_clock::sim_counts().running; }
+  // The clock's jumps in this test.
+  U64 jumps() const { return svc_clock::sim_counts().jumps - jumps_before_; }
+
+ private:
+  U64 jumps_before_ = 0;
+};
+
+// The clock waits for `count` threads about to be created: a test makes all
+// its threads' expectations before it creates the first, which could else
+// block and let the clock move before the others exist.
+void expect_threads(int count) {
+  for (int i = 0; i < count; ++i) svc_clock::sim_expect();
+}
+
+// A thread that takes part from its first instruction, for one of the
+// expectations above.
+template <typename Body>
+std::thread taking_part(const char* name, Body body) {
+  return std::thread([name, body] {
+    svc_clock::sim_join_expected(name);
+    body();
+    svc_clock::sim_leave();
+  });
+}
+
+TEST_F(SimulatedClock, WhenEveryThreadSleepsTheClockJumpsToTheEarliestDeadline) {
+  expect_threads(2);
+  std::atomic<U64> woke_a{0};
+  std::atomic<U64> woke_b{0};
+  std::thread a = taking_part("a", [&] {
+    svc_clock::sleep_ms(500);
+    woke_a = svc_clock::mono_ns();
+  });
+  std::thread b = taking_part("b", [&] {
+    svc_clock::sleep_ms(300);
+    woke_b = svc_clock::mono_ns();
+    svc_clock::sleep_ms(100);  // now + 100 ms = 400 ms: still before a's
+    woke_b = svc_clock::mono_ns();
+  });
+  a.join();
+  b.join();
+  EXPECT_EQ(woke_a.load(), kStart + 500 * kMs);
+  EXPECT_EQ(woke_b.load(), kStart + 400 * kMs);
+  EXPECT_EQ(jumps(), 3u);  // to 300, 400 and 500 ms
+  EXPECT_EQ(svc_clock::sim_counts().joined, 0);
+}
+
+TEST_F(SimulatedClock, ARunningThreadHoldsTheClock) {
+  expect_threads(2);
+  std::atomic<bool> go{false};
+  std::atomic<U64> woke{0};
+  std::thread sleeper = taking_part("sleeper", [&] {
+    svc_clock::sleep_ms(100);
+    woke = svc_clock::mono_ns();
+  });
+  std::thread worker = taking_part("worker", [&] {
+    while (!go.load()) {
+    }
+  });
+  // The sleeper waits, the worker works: nothing moves.
+  ASSERT_TRUE(eventually([] { return running() == 1; }));
+  settle();
+  EXPECT_EQ(svc_clock::mono_ns(), kStart);
+  EXPECT_EQ(woke.load(), 0u);
+  EXPECT_EQ(jumps(), 0u);
+  // The worker ends: every thread left waits, and the clock goes on.
+  go = true;
+  worker.join();
+  sleeper.join();
+  EXPECT_EQ(woke.load(), kStart + 100 * kMs);
+}
+
+// A waiter woken by a notify counts as running from the notify on, not from
+// when it gets to run: here it cannot run (the test holds the condition's
+// mutex) while the only other thread goes to sleep, and the clock must not
+// jump to that sleep's end meanwhile.
+TEST_F(SimulatedClock, ANotifiedWaiterHoldsTheClockFromTheNotifyOn) {
+  expect_threads(2);
+  pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+  pthread_cond_t cond;
+  svc_clock::cond_init(&cond);
+  bool ready = false;
+  std::atomic<bool> go{false};
+  std::atomic<U64> waiter_ran{0};
+  std::atomic<U64> sleeper_woke{0};
+  std::thread waiter = taking_part("waiter", [&] {
+    pthread_mutex_lock(&mutex);
+    while (!ready) svc_clock::wait(&cond, &mutex);
+    pthread_mutex_unlock(&mutex);
+    waiter_ran = svc_clock::mono_ns();
+  });
+  std::thread sleeper = taking_part("sleeper", [&] {
+    while (!go.load()) {
+    }
+    svc_clock::sleep_ms(1000);
+    sleeper_woke = svc_clock::mono_ns();
+  });
+  ASSERT_TRUE(eventually([] { return running() == 1; }));  // the waiter waits, the sleeper spins
+  pthread_mutex_lock(&mutex);
+  ready = true;
+  svc_clock::notify(&cond);
+  go = true;
+  ASSERT_TRUE(eventually([] { return running() == 1; }));  // the sleeper sleeps, the woken waiter counts
+  settle();
+  EXPECT_EQ(svc_clock::mono_ns(), kStart);
+  pthread_mutex_unlock(&mutex);
+  waiter.join();
+  sleeper.join();
+  EXPECT_EQ(waiter_ran.load(), kStart);
+  EXPECT_EQ(sleeper_woke.load(), kStart + 1000 * kMs);
+  pthread_cond_destroy(&cond);
+}
+
+TEST_F(SimulatedClock, ATimedWaitEndsAtItsDeadlineAndANotifyBeforeItWins) {
+  expect_threads(2);
+  pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+  pthread_cond_t cond;
+  svc_clock::cond_init(&cond);
+  bool notified = false;
+  std::atomic<U64> timed_out_at{0};
+  std::atomic<bool> first_in_time{true};
+  std::atomic<bool> second_in_time{false};
+  std::atomic<U64> notified_at{0};
+  std::thread waiter = taking_part("waiter", [&] {
+    pthread_mutex_lock(&mutex);
+    // Nothing wakes it before the notifier's 300 ms: false at its deadline.
+    first_in_time = svc_clock::wait_until(&cond, &mutex, kStart + 250 * kMs);
+    timed_out_at = svc_clock::mono_ns();
+    while (!notified) second_in_time = svc_clock::wait_until(&cond, &mutex, kStart + 10000 * kMs);
+    notified_at = svc_clock::mono_ns();
+    pthread_mutex_unlock(&mutex);
+  });
+  std::thread notifier = taking_part("notifier", [&] {
+    svc_clock::sleep_ms(300);
+    pthread_mutex_lock(&mutex);
+    notified = true;
+    svc_clock::notify(&cond);
+    pthread_mutex_unlock(&mutex);
+  });
+  waiter.join();
+  notifier.join();
+  EXPECT_FALSE(first_in_time.load());
+  EXPECT_EQ(timed_out_at.load(), kStart + 250 * kMs);
+  EXPECT_TRUE(second_in_time.load());
+  EXPECT_EQ(notified_at.load(), kStart + 300 * kMs);
+  EXPECT_EQ(jumps(), 2u);
+  pthread_cond_destroy(&cond);
+}
+
+class SimulatedOutside : public SimulatedClock {
+ protected:
+  void SetUp() override {
+    SimulatedClock::SetUp();
+    ASSERT_EQ(pipe(fds_), 0);
+  }
+  void TearDown() override {
+    close(fds_[0]);
+    close(fds_[1]);
+    SimulatedClock::TearDown();
+  }
+  int fds_[2] = {-1, -1};
+};
+
+// A thread waiting for the outside counts as blocked: with nothing else
+// to wait for, the clock stands; the outside's byte wakes the thread at the
+// time it was.
+TEST_F(SimulatedOutside, AnOutsideWaitWithoutDeadlineWaitsForTheOutside) {
+  expect_threads(1);
+  std::atomic<int> ready{-2};
+  std::atomic<U64> woke{0};
+  std::thread reader = taking_part("reader", [&] {
+    pollfd fd{fds_[0], POLLIN, 0};
+    ready = svc_clock::poll_until(&fd, 1, svc_clock::kNever);
+    woke = svc_clock::mono_ns();
+  });
+  ASSERT_TRUE(eventually([] { return running() == 0; }));
+  settle();
+  EXPECT_EQ(ready.load(), -2);
+  const char byte = 'k';
+  ASSERT_EQ(write(fds_[1], &byte, 1), 1);
+  reader.join();
+  EXPECT_EQ(ready.load(), 1);
+  EXPECT_EQ(woke.load(), kStart);
+  EXPECT_EQ(jumps(), 0u);
+}
+
+// Its deadline is one like any other: with nothing from outside, the wait
+// ends at it (0 ready), and a sleeper beside it wakes at its own.
+TEST_F(SimulatedOutside, AnOutsideWaitEndsAtItsDeadlineAndHoldsNoEarlierDeadline) {
+  expect_threads(2);
+  std::atomic<int> ready{-2};
+  std::atomic<U64> reader_woke{0};
+  std::atomic<U64> sleeper_woke{0};
+  std::thread reader = taking_part("reader", [&] {
+    pollfd fd{fds_[0], POLLIN, 0};
+    ready = svc_clock::poll_ms(&fd, 1, 5000);
+    reader_woke = svc_clock::mono_ns();
+  });
+  std::thread sleeper = taking_part("sleeper", [&] {
+    svc_clock::sleep_ms(1200);
+    sleeper_woke = svc_clock::mono_ns();
+  });
+  reader.join();
+  sleeper.join();
+  EXPECT_EQ(ready.load(), 0);
+  EXPECT_EQ(sleeper_woke.load(), kStart + 1200 * kMs);
+  EXPECT_EQ(reader_woke.load(), kStart + 5000 * kMs);
+}
+
+// The service layer's own threads take part from their creation on.
+TEST_F(SimulatedClock, AThreadOfTheServiceLayerTakesPartFromItsCreation) {
+  static std::atomic<U64> woke{0};
+  static std::atomic<bool> done{false};
+  woke = 0;
+  done = false;
+  auto body = [](void*) -> void* {
+    svc_clock::sleep_ms(40);
+    woke = svc_clock::mono_ns();
+    done = true;
+    return nullptr;
+  };
+  const pthread_t thread = L_UTILS_threadCreateSimpleThread("sim test", body, nullptr);
+  ASSERT_NE(thread, 0u);
+  pthread_detach(thread);
+  ASSERT_TRUE(eventually([] { return done.load(); }));
+  EXPECT_EQ(woke.load(), kStart + 40 * kMs);
+  ASSERT_TRUE(eventually([] { return svc_clock::sim_counts().joined == 0; }));
+}
+
+}  // namespace
