@@ -7,6 +7,9 @@
 #                                    guide's businesses, photos), tide and current stations,
 #                                    wrecks, rocks and buoys with their lights; a pilot book;
 #                                    a 3-D terrain data set
+#   scripts/cards.sh lake [SLOT]     a lake-chart card whose lake lies where the ice-fishing
+#                                    simulator starts, with that lake's fishing data
+#                                    ("CatchSignal")
 #   scripts/cards.sh enc CELL.000 ... [--slot SLOT]
 #                                    an in-house vector chart card made from ENC cells
 #                                    (tools/enc); prints the TORVEX_NVR_SET that starts the
@@ -22,7 +25,7 @@ py=/usr/bin/python3
 tools="$here/tools"
 
 usage() {
-  sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
@@ -41,6 +44,9 @@ slot_of() {
 
 # The simulator's start point (Mercator metres, x then y).
 start_x=-8930670 start_y=2944465
+# The ice-fishing simulator's start (46.29235 N, 93.78722 W) in UTM metres of
+# zone 15, the lake-chart card's and the fishing data's zone.
+ice_e=439366 ice_n=5126832
 
 # made KIND FILES...: the cache folder of KIND when its stamp names the same generators.
 stamp_of() { cat "$@" | sha256sum | cut -c1-16; }
@@ -70,6 +76,18 @@ make_vendor() {
   "$py" "$tools/charts/make_terrain.py" --mercator "$start_x" "$start_y" --tiles 4 "$out"
 }
 
+make_lake() {
+  local out="$1"
+  "$py" "$tools/lakecard/lakecard.py" card "$out" --centre "$ice_e" "$ice_n"
+  # The fishing-data lake over the card's lake: 90 x 60 cells of 30 m, its
+  # grid's numbers the lower-left cell's centre, one species with a request.
+  local desc
+  desc="$(mktemp)"
+  "$py" "$tools/fishspot/ready_lake.py" "$ice_e" "$ice_n" >"$desc"
+  "$py" "$tools/fishspot/make_lake_package.py" card "$desc" "$out"
+  rm -f "$desc"
+}
+
 # cached KIND MAKER STAMP: build/cards/KIND made by MAKER unless its stamp is STAMP.
 cached() {
   local kind="$1" maker="$2" stamp="$3"
@@ -92,6 +110,12 @@ case "$kind" in
       "$tools/charts/chart_objects.py" "$tools/charts/make_pilot_book.py" "$tools/charts/make_terrain.py" \
       "$tools/gshhg/gshhg.py")")"
     insert "$made" "$slot"
+    ;;
+  lake)
+    slot="$(slot_of "${1:-0}")"
+    made="$(cached lake make_lake "$(stamp_of "$0" "$tools"/lakecard/*.py "$tools/fishspot/make_lake_package.py" "$tools/fishspot/ready_lake.py")")"
+    insert "$made" "$slot"
+    echo "cards.sh: the lake lies where the ice-fishing simulator starts: TORVEX_NVR_SET=SICE=1 scripts/run.sh" >&2
     ;;
   enc)
     slot=0

@@ -32,7 +32,8 @@ SCREENS = [
 ]
 # The small set shown by the guide (docs/screens/).
 DOCS = ["sonar-2d", "big-digits", "flasher", "main-menu", "power-menu", "gps-view", "system-status",
-        "man-overboard", "card-tide-station", "card-pilot-book", "card-birds-eye"]
+        "man-overboard", "card-tide-station", "card-pilot-book", "card-birds-eye", "card-lake-chart",
+        "card-catch-signal"]
 DOCS_LIMIT = 60 * 1024
 
 SERIAL = "SENU=1001"
@@ -444,6 +445,98 @@ def boot_card_vendor(unit, shoot):
     shoot(unit, "card-birds-eye", settled(unit, frames=4))
 
 
+# The lake card's land (its palette's red 90, green 140, blue 60) on the screen.
+LAKE_LAND = ud.rgb565(((90 & 0xF8) << 8) | ((140 & 0xFC) << 3) | (60 >> 3))
+CELL_MAGENTA = ud.rgb565(0xF81F)  # a cell a species search marked
+
+
+def last_claim(unit, mailbox):
+    """"claims" or "lets go" as the last key line of `mailbox` says, or None."""
+    with unit._lock:
+        lines = list(unit.lines)
+    for line in reversed(lines):
+        m = line and re.search(r"keyboard: %s (claims|lets go)" % re.escape(mailbox), line)
+        if m:
+            return m.group(1)
+    return None
+
+
+def lake_chart_near(p):
+    # At scale 12 the lake fills the pane: its water left and right of the
+    # boat, no land there, and the pane's depth colours.
+    return (ud.count_colour(p, (200, 200, 330, 280), LAKE_LAND) == 0 and
+            ud.count_colour(p, (470, 200, 600, 280), LAKE_LAND) == 0 and
+            ud.count_colour(p, (200, 50, 780, 200), WHITE) < 1000 and ud.colours(p[50:200, 200:780]) >= 4)
+
+
+def lake_chart_shown(p):
+    # The card's land on both sides of the lake around the boat, and its
+    # water (neither land nor the ground outside the card) between.
+    return (ud.count_colour(p, (250, 150, 330, 330), LAKE_LAND) > 2000 and
+            ud.count_colour(p, (470, 150, 550, 330), LAKE_LAND) > 2000 and tuple(p[240, 430]) != LAKE_LAND)
+
+
+def boot_card_lake(unit, shoot):
+    """The lake card in ice mode: the chart view (73) with the lake's depth
+    colours around the boat; INFO's "CatchSignal", the lake chosen, a species
+    search run: its cells marked over the lake."""
+    with_card(unit, "lake")
+    unit.env["TORVEX_NVR_SET"] = "SICE=1"
+    unit.start()
+    unit.wait_screen(splash_shown, what="the splash")
+    step(unit, "menu", logged(unit, r"update CVEW to 2$"))
+    still_key(unit, "down")
+    # RIGHT chooses "Simulator" (as 5 s without a key would).
+    step(unit, "right", logged(unit, r"update CVEW to 3$"))
+    # The ice-mode note and the disclaimer, each put away by EXIT.
+    step(unit, "exit", logged(unit, r"update CVEW to 4$"))
+    step(unit, "exit", logged(unit, r"system started \(state 4\)"))
+    # Then the quick set-up, which EXIT leaves.
+    unit.wait_screen(quick_setup_shown, what="the quick set-up")
+    step(unit, "exit", screen_is(unit, lambda p: not quick_setup_shown(p)))
+    unit.wait_log(r"navigation set up for the receiver")
+    # As this model is no ice model, the unit may ask after the quick set-up
+    # "Fishing Mode has been changed.  The unit will restart." (back to open
+    # water): LEFT, "No", keeps ice mode. VIEW to the chart view (73).
+    for _ in range(20):
+        if last_claim(unit, "M_MESSAGEBOX") == "claims":
+            step(unit, "left", lambda since: unit.find(r"M_MESSAGEBOX lets go", since))
+            continue
+        if current_view(unit) == 73:
+            break
+        step(unit, "view", lambda since: unit.find(r"watch CVEW = \d+ \(valid\)|keyboard: view pressed, to M_MESSAGEBOX",
+                                                   since))
+    if current_view(unit) != 73:
+        raise ud.DriverError("VIEW did not reach view 73")
+    unit.wait_screen(lake_chart_shown, limit=120, what="the lake chart")
+    # ZOOM IN to the scale 12 ("SNCS"), where the lake fills the pane and a
+    # search's cells are drawn as squares.
+    while (last_value(unit, "SNCS") or 0) > 12:
+        scale = last_value(unit, "SNCS")
+        step(unit, "zoom_in", logged(unit, r"watch SNCS = %d \(valid\)" % (scale - 1)))
+    shoot(unit, "card-lake-chart", unit.wait_screen(lake_chart_near, limit=120, what="the lake chart"))
+    # INFO: "Chart Info" with its one line "CatchSignal"; RIGHT lists the
+    # card's lakes ("Select Lake"): DOWN to the lake, RIGHT loads it and opens
+    # the menu on its "Options" tab.
+    step(unit, "info", screen_is(unit, lambda p: panel(p, (200, 0, 600, 90)) > 5000))
+    lake_list = ud.rgb565(0x3A08)  # the list's background below its lines
+    step(unit, "right", screen_is(unit, lambda p: ud.count_colour(p, (200, 140, 600, 290), lake_list) > 30000),
+         wait=15)
+    menu_key(unit, "down")
+    step(unit, "right", logged(unit, r"Lake Dravik +was loaded"), wait=60)
+    # The "Species" tab (RIGHT on the tab row), "Execute Search" (UP from it).
+    unit.wait_log(r"M_CATCH_SIGNAL claims")
+    time.sleep(1.0)
+    step(unit, "right", logged(unit, r"M_CATCH_SIGNAL: right pressed, handled"))
+    time.sleep(1.0)
+    step(unit, "up", logged(unit, r"M_CATCH_SIGNAL: up pressed, handled"))
+    time.sleep(1.0)
+    step(unit, "right", logged(unit, r"found \d+ points"), wait=60)
+    shoot(unit, "card-catch-signal", unit.wait_screen(
+        lambda p: ud.count_colour(p, (0, 0, 799, 479), CELL_MAGENTA) > 2000 and lake_chart_near(p), limit=120,
+        what="the marked cells over the lake"))
+
+
 class NmeaFeeder:
     """A receiver on the peer side of serial channel 1: one epoch of the
     track generator's sentences a second, from when the unit lists its
@@ -522,6 +615,8 @@ BOOTS = [
 CARD_BOOTS = [
     ("card-vendor", boot_card_vendor, ["card-tide-station", "card-pilot-book", "card-birds-eye"],
      {"TORVEX_WATCH": "CVEW,SVCH,IBP3"}, []),
+    ("card-lake", boot_card_lake, ["card-lake-chart", "card-catch-signal"], {"TORVEX_WATCH": "CVEW,IPCS,CSL0,SNCS"},
+     []),
 ]
 
 
