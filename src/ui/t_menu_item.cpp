@@ -6,6 +6,7 @@
 
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
+#include "runtime/l_mutex.h"
 #include "runtime/l_utils.h"
 #include "ui/t_menu.h"
 #include "ui/t_menu_phrases.h"
@@ -59,8 +60,14 @@ void T_MENU_vSetPeers(const MENU_PEERS* pPeers) { s_peers.store(pPeers != nullpt
 const MENU_PEERS& T_MENU_defaultPeers() { return kDefaultPeers; }
 
 void T_MENU_vRemoveQuickConfigMenu() {
+  MutexGuard lock(RES_MENU);
   T_MENU_peers().vUnRegisterLayer(QUICK_CONFIGURE_LAYER);
   T_MENU_peers().vUnregisterKeys(MENU_KEYS_QUICK | KEY_BIT_CURSOR);
+  // Those keys are given back: the next menu's close must not give them back
+  // again, which would take the MENU key's own claim from the menu task (after
+  // the first boot's quick set-up MENU then opened the main menu only once).
+  g_menu.u32MenuKeysHeld &= ~(MENU_KEYS_QUICK | KEY_BIT_CURSOR);
+  if (g_menu.u32MenuKeysHeld == 0) g_menu.bViewkeysRegistered = FALSE;
 }
 
 namespace {

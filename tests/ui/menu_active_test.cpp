@@ -336,6 +336,21 @@ TEST_F(MenuActiveTest, ClosingGivesBackTheKeysAndKeepsExitForAGracePeriod) {
   g_menu.pExitTimer = nullptr;
 }
 
+TEST_F(MenuActiveTest, TheQuickSetupsKeysAreGivenBackOnceAndTheNextMenuKeepsTheMenuKeysClaim) {
+  T_MENU_vActivateQuickMenu();
+  T_MENU_vRemoveQuickConfigMenu();
+  EXPECT_EQ(g_releasedKeys, std::vector<U32>{MENU_KEYS_QUICK | KEY_BIT_CURSOR});
+  // The main menu opened and closed after it gives back its own keys alone:
+  // the MENU key's claim of the menu task stays, so MENU opens it again.
+  g_releasedKeys.clear();
+  main_lines(1);
+  open_main_menu();
+  T_MENU_vRegisterMenuKeys();
+  T_MENU_vDoRemoveMenus(FALSE);
+  EXPECT_EQ(g_releasedKeys, std::vector<U32>{MENU_KEYS_ALL_BUT_EXIT});
+  for (U32 keys : g_releasedKeys) EXPECT_EQ(keys & KEY_BIT_MENU, 0u);
+}
+
 TEST_F(MenuActiveTest, ClosingFoldsAnOpenedSubMenuLineAndKeepsTheExpressPosition) {
   static MENU_TITLE names[1];
   names[0] = phrases_.make("Sub");

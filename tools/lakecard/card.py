@@ -28,6 +28,16 @@ HI_DEF_STRIP = (E0 - 1000, N0 - 700, E0 + 1000, N0 - 620)
 FRINGE_FEET = 2.0
 FTC_FLAG, METRIC_FLAG = 9182012, 2138301635
 
+
+def place(e0, n0):
+    """Moves the lake (and its grid, patch and strip with it) to the centre
+    (e0, n0) of the same zone: a card for another lake of that zone."""
+    global E0, N0, GRID_MIN_X, GRID_MIN_Y, NO_DATA, HI_DEF_STRIP
+    E0, N0 = int(e0), int(n0)
+    GRID_MIN_X, GRID_MIN_Y = E0 - 2048, N0 - 1536
+    NO_DATA = (E0 + 500, N0 - 150, E0 + 700, N0 + 150)
+    HI_DEF_STRIP = (E0 - 1000, N0 - 700, E0 + 1000, N0 - 620)
+
 # Palette indexes of every tile.
 LAND, NODATA, STDRES, HIDEF = 0, 1, 2, 3
 LAND_QUAD = (60, 140, 90, 0)       # blue, green, red, reserved

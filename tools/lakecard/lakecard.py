@@ -22,7 +22,7 @@ glyph records; n records (code, offset from the file's start, width, height);
 then the masks, width x height bytes each, bottom row first, 0 for ink and
 255 for background.
   lakecard.py card SLOT [--prefix mn] [--index-entries 4] [--run-records 3]
-                    [--symlst] [--oracle DIR]
+                    [--symlst] [--oracle DIR] [--centre EASTING NORTHING]
       The card folder SLOT/ScMaster/ of our synthetic lake (card.py): set-up,
       grid definitions, parameters, the depth-symbol list, sub-file bounds
       and the LZO1X-packed tile files of eight levels; the map objects
@@ -189,6 +189,8 @@ def main(argv):
     card_cmd.add_argument("--run-records", type=int, default=3)
     card_cmd.add_argument("--symlst", action="store_true")
     card_cmd.add_argument("--oracle")
+    card_cmd.add_argument("--centre", type=int, nargs=2, metavar=("EASTING", "NORTHING"),
+                          help="the lake's centre in UTM metres of zone 15 (default 500000 5000000)")
     circles_cmd = sub.add_parser("circles")
     circles_cmd.add_argument("slot")
     circles_cmd.add_argument("--prefix", default="cc")
@@ -199,6 +201,8 @@ def main(argv):
     if args.command == "card":
         sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
         import card
+        if args.centre:
+            card.place(*args.centre)
         card.write_card(args.slot, args.prefix, args.index_entries, args.run_records, args.symlst, args.oracle)
         import pictures
         folder = os.path.join(args.slot, "ScMaster")

@@ -32,7 +32,8 @@ SCREENS = [
 ]
 # The small set shown by the guide (docs/screens/).
 DOCS = ["sonar-2d", "big-digits", "flasher", "main-menu", "power-menu", "gps-view", "system-status",
-        "man-overboard"]
+        "man-overboard", "card-tide-station", "card-pilot-book", "card-birds-eye", "card-lake-chart",
+        "card-catch-signal"]
 DOCS_LIMIT = 60 * 1024
 
 SERIAL = "SENU=1001"
@@ -347,6 +348,195 @@ def boot_ice(unit, shoot):
     shoot(unit, "flasher", settled(unit, frames=6))
 
 
+# ---- The ready cards (scripts/cards.sh), run as the guide runs them ----
+
+CARD_CHARTS = None  # --charts: the flash's basemap charts for the card boots (run.sh's default when None)
+
+
+def with_card(unit, *kind):
+    """The guide's commands on a fresh root: `scripts/run.sh quit_sec 1` once
+    (the build's first run), `scripts/cards.sh KIND`, then `scripts/run.sh`
+    (the unit given is started through the script)."""
+    env = dict(os.environ)
+    for name in [n for n in env if n.startswith("TORVEX_")]:
+        del env[name]
+    # The cards are made in the boot's own folder, not in the checkout's build/cards.
+    env.update({"TORVEX_ROOT": unit.root, "TORVEX_BIN": unit.exe, "TORVEX_HEADLESS": "1",
+                "TORVEX_CARDS_DIR": os.path.join(unit.root, "made-cards")})
+    if CARD_CHARTS is not None:
+        env["TORVEX_CHARTS"] = CARD_CHARTS
+    run = os.path.join(SOURCE, "scripts", "run.sh")
+    first = subprocess.run([run, "quit_sec", "1"], env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    if first.returncode != 4:
+        raise ud.DriverError("run.sh quit_sec 1 ended with status %d: %s" % (first.returncode, first.stderr[-2000:]))
+    done = subprocess.run([os.path.join(SOURCE, "scripts", "cards.sh")] + list(kind), env=env,
+                          capture_output=True, text=True)
+    if done.returncode != 0:
+        raise ud.DriverError("cards.sh %s: %s" % (" ".join(kind), done.stderr.strip()))
+    unit.env["TORVEX_BIN"] = unit.exe
+    if CARD_CHARTS is not None:
+        unit.env["TORVEX_CHARTS"] = CARD_CHARTS
+    unit.exe = run
+
+
+def owner_simulator(unit):
+    """A new unit as scripts/run.sh boots it: the splash, MENU, DOWN, RIGHT
+    ("Simulator"), EXIT past the disclaimer and the quick set-up."""
+    unit.start()
+    unit.wait_screen(splash_shown, what="the splash")
+    step(unit, "menu", logged(unit, r"update CVEW to 2$"))
+    still_key(unit, "down")
+    step(unit, "right", logged(unit, r"update CVEW to 4$"))
+    step(unit, "exit", logged(unit, r"system started \(state 4\)"))
+    unit.wait_screen(quick_setup_shown, what="the quick set-up")
+    step(unit, "exit", screen_is(unit, lambda p: panel(p, (200, 100, 599, 379)) < 500))
+    unit.wait_log(r"navigation set up for the receiver")
+
+
+def main_menu_line(unit, tab, line):
+    """MENU until the main menu is open, RIGHT along the tab row to `tab`,
+    DOWN to its line `line` (its text in the log): the line's number."""
+    step(unit, "menu", logged(unit, r'main menu: tab "[^"]+" lists'))
+    for _ in range(8):
+        if unit.find(r'main menu: tab "%s" lists' % re.escape(tab), unit.mark() - 40):
+            break
+        step(unit, "right", logged(unit, r'main menu: tab "[^"]+" lists'))
+    found = unit.wait_log(r'main menu: tab "%s" line (\d+) "%s"' % (re.escape(tab), re.escape(line)))
+    number = int(found.group(1))
+    for _ in range(number):
+        menu_key(unit, "down")
+    return number
+
+
+def tide_window_shown(p):
+    # The window's grey panel over the chart, and below its lines the graph:
+    # the panel's grey behind the black grid and the white tide curve.
+    graph = (240, 300, 620, 415)
+    grey, grid, curve = (panel(p, graph), ud.count_colour(p, graph, (0, 0, 0)), ud.count_colour(p, graph, WHITE))
+    return panel(p, (170, 70, 630, 260)) > 20000 and grey > 30000 and grid > 300 and curve > 150
+
+
+def boot_card_vendor(unit, shoot):
+    """The vendor card: the chart view, INFO's "Nearest Tide Station" (the
+    station's window with its 24-hour graph), the chart-and-pilot-book view,
+    the bird's-eye view over the card's 3-D terrain."""
+    with_card(unit, "vendor")
+    owner_simulator(unit)
+    view_to(unit, 40, presses=12)
+    unit.wait_log(r"charts loaded")
+    settled(unit, frames=4)
+    step(unit, "info", screen_is(unit, lambda p: panel(p, (170, 70, 630, 260)) > 20000))
+    menu_key(unit, "down")
+    step(unit, "right", screen_is(unit, tide_window_shown), wait=20)
+    shoot(unit, "card-tide-station", unit.wait_screen(tide_window_shown, what="the tide station's window"))
+    step(unit, "exit", screen_is(unit, lambda p: panel(p, (170, 70, 630, 260)) < 2000))
+    time.sleep(0.5)
+    main_menu_line(unit, "Views", "Chart/Pilot Book View")
+    step(unit, "right", logged(unit, r"watch SVCH = 1 \(valid\)"))
+    step(unit, "exit", screen_is(unit, lambda p: panel(p, (0, 0, 799, 240)) < 500))
+    time.sleep(0.5)
+    view_to(unit, 50, presses=14)
+    # The right pane: the page's background under the title "Pilot Book".
+    page = ud.rgb565(0x3A08)
+    shoot(unit, "card-pilot-book", unit.wait_screen(
+        lambda p: ud.count_colour(p, (450, 60, 780, 426), page) > 60000, what="the pilot book's page"))
+    view_to(unit, 44, presses=14)
+    unit.wait_log(r"watch IBP3 = 1 \(valid\)", limit=180)
+    shoot(unit, "card-birds-eye", settled(unit, frames=4))
+
+
+# The lake card's land (its palette's red 90, green 140, blue 60) on the screen.
+LAKE_LAND = ud.rgb565(((90 & 0xF8) << 8) | ((140 & 0xFC) << 3) | (60 >> 3))
+CELL_MAGENTA = ud.rgb565(0xF81F)  # a cell a species search marked
+
+
+def last_claim(unit, mailbox):
+    """"claims" or "lets go" as the last key line of `mailbox` says, or None."""
+    with unit._lock:
+        lines = list(unit.lines)
+    for line in reversed(lines):
+        m = line and re.search(r"keyboard: %s (claims|lets go)" % re.escape(mailbox), line)
+        if m:
+            return m.group(1)
+    return None
+
+
+def lake_chart_near(p):
+    # At scale 12 the lake fills the pane: its water left and right of the
+    # boat, no land there, and the pane's depth colours.
+    return (ud.count_colour(p, (200, 200, 330, 280), LAKE_LAND) == 0 and
+            ud.count_colour(p, (470, 200, 600, 280), LAKE_LAND) == 0 and
+            ud.count_colour(p, (200, 50, 780, 200), WHITE) < 1000 and ud.colours(p[50:200, 200:780]) >= 4)
+
+
+def lake_chart_shown(p):
+    # The card's land on both sides of the lake around the boat, and its
+    # water (neither land nor the ground outside the card) between.
+    return (ud.count_colour(p, (250, 150, 330, 330), LAKE_LAND) > 2000 and
+            ud.count_colour(p, (470, 150, 550, 330), LAKE_LAND) > 2000 and tuple(p[240, 430]) != LAKE_LAND)
+
+
+def boot_card_lake(unit, shoot):
+    """The lake card in ice mode: the chart view (73) with the lake's depth
+    colours around the boat; INFO's "CatchSignal", the lake chosen, a species
+    search run: its cells marked over the lake."""
+    with_card(unit, "lake")
+    unit.env["TORVEX_NVR_SET"] = "SICE=1"
+    unit.start()
+    unit.wait_screen(splash_shown, what="the splash")
+    step(unit, "menu", logged(unit, r"update CVEW to 2$"))
+    still_key(unit, "down")
+    # RIGHT chooses "Simulator" (as 5 s without a key would).
+    step(unit, "right", logged(unit, r"update CVEW to 3$"))
+    # The ice-mode note and the disclaimer, each put away by EXIT.
+    step(unit, "exit", logged(unit, r"update CVEW to 4$"))
+    step(unit, "exit", logged(unit, r"system started \(state 4\)"))
+    # Then the quick set-up, which EXIT leaves.
+    unit.wait_screen(quick_setup_shown, what="the quick set-up")
+    step(unit, "exit", screen_is(unit, lambda p: not quick_setup_shown(p)))
+    unit.wait_log(r"navigation set up for the receiver")
+    # As this model is no ice model, the unit may ask after the quick set-up
+    # "Fishing Mode has been changed.  The unit will restart." (back to open
+    # water): LEFT, "No", keeps ice mode. VIEW to the chart view (73).
+    for _ in range(20):
+        if last_claim(unit, "M_MESSAGEBOX") == "claims":
+            step(unit, "left", lambda since: unit.find(r"M_MESSAGEBOX lets go", since))
+            continue
+        if current_view(unit) == 73:
+            break
+        step(unit, "view", lambda since: unit.find(r"watch CVEW = \d+ \(valid\)|keyboard: view pressed, to M_MESSAGEBOX",
+                                                   since))
+    if current_view(unit) != 73:
+        raise ud.DriverError("VIEW did not reach view 73")
+    unit.wait_screen(lake_chart_shown, limit=120, what="the lake chart")
+    # ZOOM IN to the scale 12 ("SNCS"), where the lake fills the pane and a
+    # search's cells are drawn as squares.
+    while (last_value(unit, "SNCS") or 0) > 12:
+        scale = last_value(unit, "SNCS")
+        step(unit, "zoom_in", logged(unit, r"watch SNCS = %d \(valid\)" % (scale - 1)))
+    shoot(unit, "card-lake-chart", unit.wait_screen(lake_chart_near, limit=120, what="the lake chart"))
+    # INFO: "Chart Info" with its one line "CatchSignal"; RIGHT lists the
+    # card's lakes ("Select Lake"): DOWN to the lake, RIGHT loads it and opens
+    # the menu on its "Options" tab.
+    step(unit, "info", screen_is(unit, lambda p: panel(p, (200, 0, 600, 90)) > 5000))
+    lake_list = ud.rgb565(0x3A08)  # the list's background below its lines
+    step(unit, "right", screen_is(unit, lambda p: ud.count_colour(p, (200, 140, 600, 290), lake_list) > 30000),
+         wait=15)
+    menu_key(unit, "down")
+    step(unit, "right", logged(unit, r"Lake Dravik +was loaded"), wait=60)
+    # The "Species" tab (RIGHT on the tab row), "Execute Search" (UP from it).
+    unit.wait_log(r"M_CATCH_SIGNAL claims")
+    time.sleep(1.0)
+    step(unit, "right", logged(unit, r"M_CATCH_SIGNAL: right pressed, handled"))
+    time.sleep(1.0)
+    step(unit, "up", logged(unit, r"M_CATCH_SIGNAL: up pressed, handled"))
+    time.sleep(1.0)
+    step(unit, "right", logged(unit, r"found \d+ points"), wait=60)
+    shoot(unit, "card-catch-signal", unit.wait_screen(
+        lambda p: ud.count_colour(p, (0, 0, 799, 479), CELL_MAGENTA) > 2000 and lake_chart_near(p), limit=120,
+        what="the marked cells over the lake"))
+
+
 class NmeaFeeder:
     """A receiver on the peer side of serial channel 1: one epoch of the
     track generator's sentences a second, from when the unit lists its
@@ -421,6 +611,13 @@ BOOTS = [
     ("ice", boot_ice, ["flasher-split", "flasher"],
      {"TORVEX_NVR_SET": SERIAL + ",SQCD=1,SICE=1", "TORVEX_SPLASH_MS": "0"}, ["nodisclaimer"]),
 ]
+# The ready cards' boots: run only when named (--only card-vendor,...) or with --cards.
+CARD_BOOTS = [
+    ("card-vendor", boot_card_vendor, ["card-tide-station", "card-pilot-book", "card-birds-eye"],
+     {"TORVEX_WATCH": "CVEW,SVCH,IBP3"}, []),
+    ("card-lake", boot_card_lake, ["card-lake-chart", "card-catch-signal"], {"TORVEX_WATCH": "CVEW,IPCS,CSL0,SNCS"},
+     []),
+]
 
 
 def run_boot(boot, exe, scene, shooter, keep, verbose, log_dir):
@@ -491,7 +688,10 @@ def main(argv):
     parser.add_argument("--torvex", default=os.environ.get("TORVEX_BIN") or
                         os.path.join(SOURCE, "build", "release", "src", "torvex"))
     parser.add_argument("--docs", action="store_true", help="also write the guide's small copies into docs/screens")
-    parser.add_argument("--only", default="", help="boots to run: owner,simulator,gps,ice")
+    parser.add_argument("--only", default="", help="boots to run: owner,simulator,gps,ice,card-vendor,...")
+    parser.add_argument("--cards", action="store_true", help="also the ready cards' boots (scripts/cards.sh)")
+    parser.add_argument("--charts", help="the flash's basemap charts of the card boots (TORVEX_CHARTS; "
+                        "default: the world basemap scripts/run.sh installs)")
     parser.add_argument("--jobs", type=int, default=int(os.environ.get("TORVEX_SCREENS_JOBS", "2")),
                         help="boots run side by side")
     parser.add_argument("--keep", action="store_true", help="keep the boots' roots")
@@ -505,7 +705,13 @@ def main(argv):
     scene = os.path.join(os.path.dirname(os.path.dirname(exe)), "root", "usr", "torvex")
     os.makedirs(args.folder, exist_ok=True)
     shooter = Shooter(args.folder, True)
-    boots = [b for b in BOOTS if not args.only or b[0] in args.only.split(",")]
+    global CARD_CHARTS
+    CARD_CHARTS = os.path.abspath(args.charts) if args.charts else None
+    every = BOOTS + CARD_BOOTS
+    if args.only:
+        boots = [b for b in every if b[0] in args.only.split(",")]
+    else:
+        boots = every if args.cards or args.docs else BOOTS
     started = time.monotonic()
     threads = []
     pending = list(boots)
