@@ -137,8 +137,10 @@ case "$kind" in
     # The simulated boat's start inside the first cell.
     start="$("$py" "$tools/enc/cell_start.py" "${cells[0]}")"
     insert "$made" "$slot"
+    # SQCD=0 counts the quick set-up as done: a boot that still has it to do
+    # takes the factory's start point instead.
     echo "cards.sh: start the simulated boat inside the first cell with:" >&2
-    echo "TORVEX_NVR_SET=$start"
+    echo "TORVEX_NVR_SET=SQCD=0,$start"
     ;;
   eject)
     slot="$(slot_of "${1:-}")"

@@ -33,7 +33,7 @@ SCREENS = [
 # The small set shown by the guide (docs/screens/).
 DOCS = ["sonar-2d", "big-digits", "flasher", "main-menu", "power-menu", "gps-view", "system-status",
         "man-overboard", "card-tide-station", "card-pilot-book", "card-birds-eye", "card-lake-chart",
-        "card-catch-signal"]
+        "card-catch-signal", "card-enc-chart"]
 DOCS_LIMIT = 60 * 1024
 
 SERIAL = "SENU=1001"
@@ -377,6 +377,7 @@ def with_card(unit, *kind):
     if CARD_CHARTS is not None:
         unit.env["TORVEX_CHARTS"] = CARD_CHARTS
     unit.exe = run
+    return done.stdout
 
 
 def owner_simulator(unit):
@@ -537,6 +538,48 @@ def boot_card_lake(unit, shoot):
         what="the marked cells over the lake"))
 
 
+# The S-52 day colours of a converted chart: land, a shallow depth area; and
+# the frame's own ground outside the chart.
+ENC_LAND = (206, 186, 123)
+ENC_SHALLOW = (165, 199, 231)
+ENC_OUTSIDE = (255, 255, 0)
+# The ENC cell of the guide's example (the IHO's S-58 test cells beside the checkout).
+ENC_CELL = os.path.join(os.path.dirname(SOURCE), "shared", "enc", "s58", "AA500001", "AA500001.000")
+
+
+def enc_chart_shown(p):
+    return (ud.count_colour(p, (0, 0, 799, 479), ENC_LAND) > 20000 and
+            ud.count_colour(p, (0, 0, 799, 479), ENC_SHALLOW) > 5000 and
+            ud.count_colour(p, (0, 0, 799, 479), ENC_OUTSIDE) < 1000)
+
+
+def boot_card_enc(unit, shoot):
+    """An ENC cell made into an in-house chart card: the boat started inside
+    the cell by the TORVEX_NVR_SET cards.sh prints, the chart view zoomed in
+    to the harbour: the chart drawn in S-52 around the boat."""
+    if not os.path.isfile(ENC_CELL):
+        raise ud.DriverError("no ENC cell at %s" % ENC_CELL)
+    printed = with_card(unit, "enc", ENC_CELL)
+    found = re.search(r"^TORVEX_NVR_SET=(\S+)$", printed, re.M)
+    if not found:
+        raise ud.DriverError("cards.sh enc printed no TORVEX_NVR_SET: %r" % printed)
+    unit.env["TORVEX_NVR_SET"] = found.group(1)
+    unit.start()
+    unit.wait_screen(splash_shown, what="the splash")
+    step(unit, "menu", logged(unit, r"update CVEW to 2$"))
+    still_key(unit, "down")
+    step(unit, "right", logged(unit, r"update CVEW to 4$"))
+    step(unit, "exit", logged(unit, r"system started \(state 4\)"))
+    unit.wait_log(r"has valid duz detail chart /mnt/mmc0/")
+    unit.wait_log(r"navigation set up for the receiver")
+    view_to(unit, 40, presses=12)
+    # ZOOM IN to the scale 14 ("SNCS"), where the harbour cell fills the pane.
+    while (last_value(unit, "SNCS") or 0) > 14:
+        scale = last_value(unit, "SNCS")
+        step(unit, "zoom_in", logged(unit, r"watch SNCS = %d \(valid\)" % (scale - 1)))
+    shoot(unit, "card-enc-chart", unit.wait_screen(enc_chart_shown, limit=120, what="the in-house chart"))
+
+
 class NmeaFeeder:
     """A receiver on the peer side of serial channel 1: one epoch of the
     track generator's sentences a second, from when the unit lists its
@@ -617,6 +660,7 @@ CARD_BOOTS = [
      {"TORVEX_WATCH": "CVEW,SVCH,IBP3"}, []),
     ("card-lake", boot_card_lake, ["card-lake-chart", "card-catch-signal"], {"TORVEX_WATCH": "CVEW,IPCS,CSL0,SNCS"},
      []),
+    ("card-enc", boot_card_enc, ["card-enc-chart"], {"TORVEX_WATCH": "CVEW,IPCS,CSL0,SNCS"}, []),
 ]
 
 
