@@ -16,7 +16,7 @@ no chart is written and the exit status is 1.
 
 Report lines (standard error, and FILE with --report) read
     CELL: CLASS RCID n: REASON; ACTION
-with ACTION one of "skipped", "left out", "repaired", "kept". The last line
+with ACTION one of "skipped", "left out", "repaired", "kept", "not applied". The last line
 on standard output sums up: "NAME.duz: N features of M cells, K skipped".
 """
 import argparse
