@@ -55,6 +55,8 @@ PACKAGES=(
   # the vector chart writer (tools/duzgen): S-57 object, attribute and value
   # codes of its demo card chart, looked up in gdal-data's tables
   gdal-data
+  # the ENC converter (tools/enc): GDAL's S-57 driver reads the cells and applies their updates
+  python3-gdal
   # the tide chain's writer (tools/tidegen): xtide-data's public harmonic
   # constants read with libtcd, the sun and moon from libnova
   xtide-data libtcd-dev libnova-dev

@@ -222,7 +222,8 @@ void mark_invalid(CHART_IMAGE* image) {
   copy_path_id(image->PathID, "INVALID");
 }
 
-// The in-house engine needs no kit chart to draw: without one the image gets
+// The in-house engine needs no kit chart to draw: without one (and with map
+// data for the engine; without, nothing is rendered as before) the image gets
 // a frame of its own, the whole Mercator world at one native pixel a metre,
 // zoomed to the pane's scale (2^(32 - scale) pixels per 2^20 metres), so that
 // the view thread places it as any other image. No map header of the kit
@@ -284,7 +285,7 @@ void render_view(RENDER& r, CHART_IMAGE* image, bool bLookForExisting) {
                           &nvi.ptCenterRel, bVendor != FALSE ? T_CHART_OVERZOOM_VENDOR : T_CHART_OVERZOOM_OTHER,
                           &nSuitability, &bCoveredByView, nvi.bOldEyes);
   bool bOwnFrame = false;
-  if (chosen != VENDOR_OK && U_CHART_GENERIC_bIsChartTovrine() != FALSE) {
+  if (chosen != VENDOR_OK && U_CHART_GENERIC_bIsChartTovrine() != FALSE && U_CHART_GENERIC_bHasTovrineData() != FALSE) {
     T_CHART_vInitializeMapContext(&image->MapContext, kImageWidth, kImageHeight);
     chosen = own_frame(nvi, r.nChartScale, &image->MapContext, &nvi.ptCenterRel);
     nSuitability = 0;

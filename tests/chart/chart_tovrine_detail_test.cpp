@@ -211,6 +211,17 @@ TEST_F(TovrineDetail, CardTakenOutLeavesItsSlotWithoutThem) {
   EXPECT_EQ(U_CHART_GENERIC_bIsChartCardValid_TovrineChartData(), FALSE);
 }
 
+// The slot probe, after the slot's scan (as a card change runs them), takes
+// a card of detail charts in slot 0 for one; a vendor card stays a vendor card.
+TEST_F(TovrineDetail, SlotProbeTakesTheCardForDetailCharts) {
+  put_harbour("/mnt/mmc0/");
+  EXPECT_EQ(T_CHART_eProbeSlot(0), UNKNOWN);
+  ASSERT_EQ(U_CHART_GENERIC_bIsChartCardValid_TvDetailMapInPath(slot0_), TRUE);
+  EXPECT_EQ(T_CHART_eProbeSlot(0), TOVRIEN_MAP);
+  fs::create_directories(root_.host("/mnt/mmc0/vendor/charts"));
+  EXPECT_EQ(T_CHART_eProbeSlot(0), VENDOR);
+}
+
 // "Map Source" offers the in-house charts while a card holds them, and the
 // in-house basemap once the card is gone.
 TEST_F(TovrineDetail, MapSourceOffersTheCardsCharts) {

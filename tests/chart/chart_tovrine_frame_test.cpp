@@ -156,20 +156,16 @@ TEST_F(TovrineFrame, OtherSourcesStillNeedAKitChart) {
   EXPECT_EQ(chosen(&rel, &covered), nullptr);
 }
 
-TEST_F(TovrineFrame, NoMapDataNoPicture) {
-  // The engine source without map data draws nothing: the image stays the
-  // plain background.
+TEST_F(TovrineFrame, NoMapDataNoImage) {
+  // The engine source without map data has nothing to draw: no image is
+  // made, as with any source that has no chart for the view.
   U_CHART_GENERIC_vChartCardOpenTovrine(0, 1024, 768, FALSE);
   ASSERT_EQ(U_CHART_GENERIC_bIsChartTovrine(), TRUE);
+  ASSERT_EQ(U_CHART_GENERIC_bHasTovrineData(), FALSE);
   EXPECT_EQ(background(), TRUE);
   POINT rel{};
   BOOLEAN covered = FALSE;
-  CHART_IMAGE* image = chosen(&rel, &covered);
-  ASSERT_NE(image, nullptr);
-  const COLOR* drawn = reinterpret_cast<const COLOR*>(image->pBitmap->pBuffer);
-  for (size_t i = 0; i < static_cast<size_t>(CHART_IMAGE_WIDTH) * CHART_IMAGE_HEIGHT; i += 997) {
-    ASSERT_EQ(drawn[i], kBackground) << i;
-  }
+  EXPECT_EQ(chosen(&rel, &covered), nullptr);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // installed. The card holds either our chart writer's chart of the Solent
 // (tools/duzgen/demo.py's card, its layer from level 0 and a buoy named) or
 // an IHO S-58 test cell converted by tools/enc (the approach cell with the
-// buoys, 32.4 degrees south: skipped without ../shared/enc); the internal flash an in-house basemap of open water
+// buoys, 32.4 degrees south; skipped without shared/enc beside the
+// checkout); the internal flash holds an in-house basemap of open water
 // there. The simulated boat starts on a buoy, west of Greenwich or south of
 // the equator (a signed "SNLN" or "SNLT"):
 //  - the log names the detail chart found on the card and the engine adds
@@ -12,6 +13,9 @@
 //    levels of the chart;
 //  - INFO at the buoy lists its name and attributes;
 //  - taking the card out returns the pane to the basemap's water.
+// Two faults of the engine, each named when it shows, skip a test until
+// they are mended: the converted cell's areas not drawn at all, and the
+// point query failing with "Layer does not exist!".
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -401,7 +405,7 @@ TEST_F(ChartDetailCard, WritersChartDrawnAtItsLevelsAndGoneWithTheCard) {
 // A converted S-58 approach cell (1:45,000), south of the equator: scale 16
 // (about level 13 of the chart, whose tiles go from 11 to 14), then 15
 // (past its deepest level), 16 and 17 (level 12).
-TEST_F(ChartDetailCard, ConvertedS58CellsDrawnAtTheirLevelsAndGoneWithTheCard) {
+TEST_F(ChartDetailCard, ConvertedS58CellDrawnAtItsLevelsAndGoneWithTheCard) {
   if (s58_folder().empty()) GTEST_SKIP() << "no IHO S-58 cells in ../shared/enc/s58 beside the checkout";
   std::string error;
   ASSERT_TRUE(write_charts(true, true, &error)) << error;
@@ -429,8 +433,8 @@ TEST_F(ChartDetailCard, InfoAtTheBuoyListsItsNameAndAttributes) {
   const size_t before = unit.out().size();
   ASSERT_TRUE(press("info")) << unit.out();
   const std::string name = std::string("Name: ") + kBuoyName;
-  // The engine's point query asks for layer 0 of the set; on a chart whose
-  // layer has another id it fails so (a fault of the engine, reported).
+  // The engine's point query fails so on the writer's card chart (a fault
+  // of the engine, reported).
   constexpr char kQueryFault[] = "bProximitySearch: query failed: Layer does not exist!";
   const bool shown = frame([&](const test_support::DrawLog& l, const test_support::DecodedPng&) {
     return text_record(l, name) != nullptr || unit.out().find(kQueryFault, before) != std::string::npos;

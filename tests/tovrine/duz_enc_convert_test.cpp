@@ -6,12 +6,14 @@
 // of the cell puts land the picture shows the land colour, where it puts a
 // depth area of 10 m and more the picture shows something other than land
 // (its colour is the engine's depth shading), and the
-// chart's category names, tile size and attributes are what the writer was
-// given.
+// chart's category names and tile size are what the writer was given. The
+// approach cell AA400015 converted with the harbour cell AA500015 inside it
+// stays drawn right beside the harbour's cover past both cells' levels.
 #include <gtest/gtest.h>
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -69,11 +71,31 @@ for token in ('LANDA', 'DEPIT', 'DEPVS', 'DEPMS', 'DEPMD', 'DEPDW', 'NODTA'):
     r, g, b = colours[token]
     print('colour', token, (0xFF << 24) | (r << 16) | (g << 8) | b)
 print('features', len(desc['features']))
+# The approach cell AA400015 with the harbour cell AA500015 inside it, and a
+# place of the approach cell just outside the harbour's cover (within one
+# level-15 tile of it), in one of the approach cell's areas.
+from shapely.geometry import Point
+approach = s57cell.read(testdata.cell_path(shared, 'AA400015'))
+harbour = s57cell.read(testdata.cell_path(shared, 'AA500015'))
+both, _ = enc2duz.convert([approach, harbour], 'bands')
+os.makedirs(os.path.join(out, 'bands'), exist_ok=True)
+duzgen.write_files(duzgen.build(both), os.path.join(out, 'bands'))
+cover = unary_union([wkb.loads(f.geometry) for f in harbour.features
+                     if f.acronym == 'M_COVR' and f.attributes.get('CATCOV') == 1])
+outer = [wkb.loads(f.geometry) for f in approach.features
+         if f.geometry and f.prim == 3 and f.acronym in ('DEPARE', 'LNDARE')]
+band = cover.buffer(0.004).difference(cover.buffer(0.002))
+for g in outer:
+    spot = g.buffer(-0.0005).intersection(band)
+    if not spot.is_empty and spot.area > 1e-8:
+        p = spot.representative_point()
+        print('edge', '%.7f %.7f' % (p.y, p.x))
+        break
 )PY";
 
 struct Printed {
   bool absent = false;
-  double landLat = 0, landLon = 0, waterLat = 0, waterLon = 0;
+  double landLat = 0, landLon = 0, waterLat = 0, waterLon = 0, edgeLat = 0, edgeLon = 0;
   std::map<std::string, unsigned> colours;
 };
 
@@ -85,6 +107,7 @@ Printed Parse(const std::string& text) {
     if (word == "absent") p.absent = true;
     if (word == "land") in >> p.landLat >> p.landLon;
     if (word == "water") in >> p.waterLat >> p.waterLon;
+    if (word == "edge") in >> p.edgeLat >> p.edgeLon;
     if (word == "colour") {
       std::string token;
       unsigned value = 0;
@@ -119,7 +142,11 @@ class EncConvert : public ::testing::Test {
     svc_clock::advance_ms(5000);
     vInitQt();
     vInitDuzChart();
-    vAddMapFilePath(charts_->file("harbour").c_str(), kZeros);
+  }
+
+  // The interface with the chart folder `folder` and the unit's default settings.
+  void Open(const char* folder) {
+    vAddMapFilePath(charts_->file(folder).c_str(), kZeros);
     vUpdateDuzChartSource();
     ASSERT_EQ(m_pDuzFileWithBackground->GetFileCount(), 1);
     SetViewSize(kWidth, kHeight);
@@ -140,12 +167,12 @@ class EncConvert : public ::testing::Test {
     buffer_.assign(static_cast<size_t>(kWidth) * kHeight, 0);
   }
 
-  // The picture centred on a place at 5 ground metres a pixel (the cell's
-  // own level, 15); the pixel at the centre.
-  quint16 CentreAt(double lat, double lon, const std::string& picture) {
+  // The picture centred on a place at 5 ground metres a pixel (level 15)
+  // or at another scale; the pixel at the centre.
+  quint16 CentreAt(double lat, double lon, const std::string& picture, double metresPerPixel = 5.0) {
     SetViewPosition(lat, lon);
     SetViewRotation(0.0);
-    SetViewScale(5.0);
+    SetViewScale(metresPerPixel);
     vSetDuzViews();
     for (int i = 0; i < 5; ++i) {
       SetFastRendering(GetRenderingPercentage(0) == 0 ? TRUE : FALSE);
@@ -174,6 +201,7 @@ std::string* EncConvert::printed_ = nullptr;
 bool EncConvert::ok_ = false;
 
 TEST_F(EncConvert, TheChartHasItsTileSizeAndCategoryNames) {
+  Open("harbour");
   const DuzLib::DuzFilePtr chart = DuzLib::DuzFile::Create(
       DuzLib::DuzFileSourceFile::Create(duz_test::Q(charts_->file("harbour/AA500002.duz"))));
   ASSERT_TRUE(chart);
@@ -185,13 +213,29 @@ TEST_F(EncConvert, TheChartHasItsTileSizeAndCategoryNames) {
 }
 
 TEST_F(EncConvert, LandWhereTheCellHasLand) {
+  Open("harbour");
   EXPECT_EQ(CentreAt(seen_.landLat, seen_.landLon, "enc_convert_land.png"), Colour("LANDA"));
 }
 
 TEST_F(EncConvert, WaterWhereTheCellIsDeep) {
+  Open("harbour");
   const quint16 got = CentreAt(seen_.waterLat, seen_.waterLon, "enc_convert_water.png");
   EXPECT_NE(got, Colour("LANDA"));
   EXPECT_NE(got, 0xFFFF) << "nothing drawn";
+}
+
+// Past both cells' own levels (approach 14, harbour 15) the engine enlarges
+// their tiles, except where a node has children: there the approach cell
+// is drawn from the tiles the converter cut one level further.
+TEST_F(EncConvert, TheSmallerScaleStaysDrawnBesideTheLargerPastBothLevels) {
+  Open("bands");
+  ASSERT_NE(seen_.edgeLat, 0.0) << *printed_;
+  (void)CentreAt(seen_.edgeLat, seen_.edgeLon, "enc_convert_edge.png", 1.0);
+  EXPECT_EQ(m_pDuzView->MaxLevel(), 17);
+  // The view (1 km across) lies inside the approach cell: nothing of it is
+  // left undrawn (white).
+  const auto blank = std::count(buffer_.begin(), buffer_.end(), quint16{0xFFFF});
+  EXPECT_EQ(blank, 0) << "pixels left undrawn beside the harbour cell";
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ no chart is written and the exit status is 1.
 
 Report lines (standard error, and FILE with --report) read
     CELL: CLASS RCID n: REASON; ACTION
-with ACTION one of "skipped", "left out", "repaired", "kept". The last line
+with ACTION one of "skipped", "left out", "repaired", "kept", "not applied". The last line
 on standard output sums up: "NAME.duz: N features of M cells, K skipped".
 """
 import argparse
@@ -314,51 +314,55 @@ def convert(cells, name="enc", chart_name=None):
             report.add(cell.name, "update", m, "not applied")
         feats = []
         for f in cell.features:
-            _units[id(f)] = (cell.depth_units, cell.height_units)
-            acr = f.acronym
-            if acr == "M_COVR":
-                if f.attributes.get("CATCOV") == 1 and f.geometry is not None:
-                    g = wkb.loads(f.geometry)
-                    if not g.is_valid:
-                        g = polygonal(make_valid(g))
-                    coverage.setdefault(cell.name, []).append(across_dateline(T_force_2d(g)))
-                continue
-            if acr.startswith("M_") or acr.startswith("C_"):
-                continue  # meta and collection objects: nothing to draw
-            if acr.startswith("$"):
-                report.add(cell.name, feature_label(f), "cartographic object, not part of an ENC", "skipped")
-                continue
-            if acr not in tables.classes:
-                report.add(cell.name, feature_label(f), "object class %s is not an S-57 class" % acr, "skipped")
-                continue
-            incomplete = {}
-            fatal = None
-            for m in f.messages:
-                kind = s57cell.message_kind(m)
-                if kind == "a value is not of its attribute's type":
-                    # "Value 'v' of field CLASS.ATTR parsed incompletely ..."
-                    try:
-                        field = m.split(" of field ", 1)[1].split()[0]
-                        incomplete[field.split(".", 1)[1]] = m.split("'")[1]
-                    except IndexError:
+            try:
+                _units[id(f)] = (cell.depth_units, cell.height_units)
+                acr = f.acronym
+                if acr == "M_COVR":
+                    if f.attributes.get("CATCOV") == 1 and f.geometry is not None:
+                        g = wkb.loads(f.geometry)
+                        if not g.is_valid:
+                            g = polygonal(make_valid(g))
+                        coverage.setdefault(cell.name, []).append(across_dateline(T_force_2d(g)))
+                    continue
+                if acr.startswith("M_") or acr.startswith("C_"):
+                    continue  # meta and collection objects: nothing to draw
+                if acr.startswith("$"):
+                    report.add(cell.name, feature_label(f), "cartographic object, not part of an ENC", "skipped")
+                    continue
+                if acr not in tables.classes:
+                    report.add(cell.name, feature_label(f), "object class %s is not an S-57 class" % acr, "skipped")
+                    continue
+                incomplete = {}
+                fatal = None
+                for m in f.messages:
+                    kind = s57cell.message_kind(m)
+                    if kind == "a value is not of its attribute's type":
+                        # "Value 'v' of field CLASS.ATTR parsed incompletely ..."
+                        try:
+                            field = m.split(" of field ", 1)[1].split()[0]
+                            incomplete[field.split(".", 1)[1]] = m.split("'")[1]
+                        except IndexError:
+                            report.add(cell.name, feature_label(f), m, "kept")
+                    elif kind == "an attribute is not one of its class":
+                        report.add(cell.name, feature_label(f), "%s: %s" % (kind, m.split(" ignored")[0]), "left out")
+                    elif kind is not None:
+                        fatal = "%s (%s)" % (kind, m)
+                    else:
                         report.add(cell.name, feature_label(f), m, "kept")
-                elif kind == "an attribute is not one of its class":
-                    report.add(cell.name, feature_label(f), "%s: %s" % (kind, m.split(" ignored")[0]), "left out")
-                elif kind is not None:
-                    fatal = "%s (%s)" % (kind, m)
-                else:
-                    report.add(cell.name, feature_label(f), m, "kept")
-            if fatal:
-                report.add(cell.name, feature_label(f), fatal, "skipped")
-                continue
-            geo = geometry_of(f, report, cell.name)
-            if geo is None:
-                continue
-            kind, g, depths = geo
-            values = attribute_values(f, cell.name, tables, report, incomplete)
-            if depths is not None:
-                depths = [d * DEPTH_UNITS.get(cell.depth_units, 1.0) for d in depths]
-            feats.append((f, kind, g, depths, values))
+                if fatal:
+                    report.add(cell.name, feature_label(f), fatal, "skipped")
+                    continue
+                geo = geometry_of(f, report, cell.name)
+                if geo is None:
+                    continue
+                kind, g, depths = geo
+                values = attribute_values(f, cell.name, tables, report, incomplete)
+                if depths is not None:
+                    depths = [d * DEPTH_UNITS.get(cell.depth_units, 1.0) for d in depths]
+                feats.append((f, kind, g, depths, values))
+            except Exception as e:  # a feature no rule above foresaw: it alone is lost
+                report.add(cell.name, feature_label(f), "cannot be converted (%s: %s)" % (type(e).__name__, e),
+                           "skipped")
         prepared.append((cell, band, feats))
     _units.clear()
     return describe(prepared, coverage, tables, report, name, chart_name), report

@@ -113,7 +113,11 @@ def read(path):
                 if f is None:
                     del messages[:]
                     break
-                cell.features.append(_feature(f, name, list(messages)))
+                try:
+                    cell.features.append(_feature(f, name, list(messages)))
+                except Exception as e:  # a record the driver hands over that we cannot take apart
+                    cell.features.append(Feature(f.GetFID(), "", 0, name, 255, {}, None,
+                                                 list(messages) + ["unreadable record (%s)" % e]))
                 del messages[:]
     finally:
         gdal.PopErrorHandler()

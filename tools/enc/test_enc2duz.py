@@ -459,6 +459,19 @@ class HandMade(unittest.TestCase):
         files, chart = reader.build(desc)
         self.assertIsNotNone(chart.first(104, 517), "the categories the definitions name")
 
+    def test_a_feature_that_cannot_be_taken_apart_costs_only_itself(self):
+        broken = feature("WRECKS", 159, Point(61.0, -32.4), {}, rcid=1)
+        broken.attributes = None  # no rule foresees it
+        garbage = feature("WRECKS", 159, Point(61.0, -32.4), {}, rcid=2)
+        garbage.geometry = b"\x01\x02\x00"
+        c = hand_cell([broken, garbage, feature("WRECKS", 159, Point(61.1, -32.4), {"VALSOU": 3.0}, rcid=3)])
+        desc, report = enc2duz.convert([c])
+        self.assertEqual([f["source"][1] for f in desc["features"]], [3])
+        self.assertTrue(any(line.startswith("HAND.000: WRECKS RCID 1: cannot be converted (AttributeError")
+                            and line.endswith("; skipped") for line in report.lines), report.lines)
+        self.assertTrue(any(line.startswith("HAND.000: WRECKS RCID 2: unreadable geometry")
+                            and line.endswith("; skipped") for line in report.lines), report.lines)
+
     def test_an_object_class_gdal_data_does_not_know_is_skipped(self):
         # (Inland classes such as "achare", 17001, are in gdal-data's table and convert.)
         c = hand_cell([feature("XXXXXX", 0, Point(61.0, -32.4), {}), feature("WRECKS", 159, Point(61.0, -32.4),
