@@ -35,7 +35,8 @@ QBrushPtr chartBackground(const DuzRenderAssets& assets) {
   return presentation.isNull() ? QBrushPtr() : presentation->GetChartBackgroundBrush();
 }
 
-DuzDepth wholeFeet(const DuzDepth& depth) { return DuzDepth::FromFeet(depth.whole(DuzDepthUnits_Feet)); }
+// The nearest whole foot, as the depth labels show it.
+DuzDepth wholeFeet(const DuzDepth& depth) { return DuzDepth::FromFeet(depth.rounded(DuzDepthUnits_Feet)); }
 
 // Lines a pattern brush up with the frame rather than with the tile: the
 // tile's origin modulo the pattern box, less the painter's translation, in the

@@ -8,11 +8,21 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <limits>
 
 namespace DuzLib {
 
 namespace {
+
+// The text of a dictionary value is looked up on first use. A feature is
+// shared by the threads that draw and query the chart: the lookup and the
+// copy of the value are made under this lock, so that no thread reads a
+// value while another replaces it or drops the dictionary.
+std::mutex& LazyValueMutex() {
+  static std::mutex lazy;
+  return lazy;
+}
 
 constexpr UInt32 kColourCode = DuzEncAttributeAcronym_COLOUR;
 constexpr UInt32 kNoText = 0xFFFFFFFF;
@@ -169,6 +179,7 @@ QString DuzAttribute::name() {
 QString DuzAttribute::name(DuzDictionaryPtr) { return name(); }
 
 QVariant DuzAttribute::value() {
+  const std::lock_guard<std::mutex> lock(LazyValueMutex());
   if (m_dictionaryIndex >= 0 && m_dictionary) {
     m_value = QVariant(m_dictionary->Lookup(m_dictionaryIndex));
     m_dictionaryIndex = -1;
@@ -247,6 +258,7 @@ QString DuzEncAttribute::name(DuzDictionaryPtr dictionary) {
 }
 
 QVariant DuzEncAttribute::value() {
+  const std::lock_guard<std::mutex> lock(LazyValueMutex());
   if (m_dictionaryIndex >= 0 && m_dictionary) {
     m_value = QVariant(m_dictionary->Lookup(m_dictionaryIndex));
     m_dictionaryIndex = -1;

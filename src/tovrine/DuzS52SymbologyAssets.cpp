@@ -120,22 +120,27 @@ DuzS52SymbologyAssets::DuzS52SymbologyAssets() = default;
 DuzS52SymbologyAssets::~DuzS52SymbologyAssets() = default;
 
 QSharedPointer<DuzS52SymbologyAssets> DuzS52SymbologyAssets::instance() {
+  static std::mutex made;
+  const std::lock_guard<std::mutex> lock(made);
   if (m_instance.isNull()) m_instance = QSharedPointer<DuzS52SymbologyAssets>(new DuzS52SymbologyAssets());
   return m_instance;
 }
 
 QBrushPtr DuzS52SymbologyAssets::DryingAreaBrush(DuzRenderAssetsPtr renderAssets) {
   RefuseWithoutInstance();
+  const std::lock_guard<std::mutex> lock(m_mutex);
   return MakeBrush(m_dryingAreaBrush, DryingDocument, renderAssets);
 }
 
 QBrushPtr DuzS52SymbologyAssets::ObstructionBrush(DuzRenderAssetsPtr renderAssets) {
   RefuseWithoutInstance();
+  const std::lock_guard<std::mutex> lock(m_mutex);
   return MakeBrush(m_obstructionBrush, ObstructionDocument, renderAssets);
 }
 
 QBrushPtr DuzS52SymbologyAssets::WaterLevelOffsetAreaBrush(DuzRenderAssetsPtr renderAssets) {
   RefuseWithoutInstance();
+  const std::lock_guard<std::mutex> lock(m_mutex);
   return MakeBrush(m_waterLevelOffsetAreaBrush, OffsetDocument, renderAssets);
 }
 
@@ -143,6 +148,7 @@ QBrushPtr DuzS52SymbologyAssets::WaterLevelOffsetAreaBrush(DuzRenderAssetsPtr re
 // bevel join.
 QPenPtr DuzS52SymbologyAssets::DefaultContourPen(DuzRenderAssetsPtr renderAssets) {
   RefuseWithoutInstance();
+  const std::lock_guard<std::mutex> lock(m_mutex);
   if (!m_defaultContourPen.isNull()) return m_defaultContourPen;
   const Shade shade = ThemeShade(renderAssets);
   if (shade == Shade::None) return {};
@@ -167,6 +173,7 @@ bool DuzS52SymbologyAssets::forceChartUp(DuzFeaturePtr feature) {
 }
 
 void DuzS52SymbologyAssets::clear() {
+  const std::lock_guard<std::mutex> lock(m_mutex);
   m_dryingAreaBrush.reset();
   m_obstructionBrush.reset();
   m_defaultContourPen.reset();

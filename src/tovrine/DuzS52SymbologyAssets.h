@@ -21,6 +21,8 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <mutex>
+
 namespace DuzLib {
 
 class DuzRenderAssets;
@@ -41,15 +43,18 @@ class DuzS52SymbologyAssets {
   DuzS52SymbologyAssets(const DuzS52SymbologyAssets&) = delete;
   DuzS52SymbologyAssets& operator=(const DuzS52SymbologyAssets&) = delete;
 
-  // The process-wide object, made (empty) on the first call.
+  // The process-wide object, made (empty) on the first call; safe from
+  // several threads.
   static QSharedPointer<DuzS52SymbologyAssets> instance();
 
   // The theme's brush or pen, made on the first call that finds it missing
-  // and kept until clear(). The theme type of the render assets' presentation
-  // decides the colours: 0 or 1 day, 2 night; any other type (a text theme)
-  // gets an empty pointer and leaves the field empty, so a later call tries
-  // again. The brushes are rendered at the view options' symbol scale
-  // factor. Throw "Use instance() to access" before instance() ever ran.
+  // and kept until clear(). The night bit of the theme type of the render
+  // assets' presentation decides the colours (the text bits only size
+  // texts); without a presentation the result is empty and the field stays
+  // empty, so a later call tries again. The brushes are rendered at the view
+  // options' symbol scale factor. Safe from several threads (the chart task
+  // draws while the chart information queries). Throw "Use instance() to
+  // access" before instance() ever ran.
   QBrushPtr DryingAreaBrush(DuzRenderAssetsPtr renderAssets);
   QBrushPtr ObstructionBrush(DuzRenderAssetsPtr renderAssets);
   QPenPtr DefaultContourPen(DuzRenderAssetsPtr renderAssets);
@@ -66,6 +71,7 @@ class DuzS52SymbologyAssets {
   static QSharedPointer<DuzS52SymbologyAssets> m_instance;
 
  private:
+  std::mutex m_mutex;  // guards the four fields below
   QBrushPtr m_dryingAreaBrush;
   QBrushPtr m_obstructionBrush;
   QPenPtr m_defaultContourPen;

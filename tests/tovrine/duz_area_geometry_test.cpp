@@ -121,24 +121,26 @@ TEST(DuzAreaGeometryFill, InnerRingsAreHoles) {
   EXPECT_EQ(CountOf(d.tile, fill), 180 * 180 - 40 * 40);
 }
 
-// 6.9 ft and 12.5 ft count as 6 and 12: the own band is looked up at 6 ft,
-// the shallower at 0 and the deeper at 12, all magenta, so the area is
-// magenta and outlined. Uncut, 6.9 ft would be cyan and the deeper band (12.5)
-// cyan, with no outline.
-TEST(DuzAreaGeometryFill, FeetAreCutToWholeFeet) {
+// 6.9 ft and 12.5 ft count as 7 and 13, the nearest whole feet, as the
+// depth labels show them (a chart in feet keeps 7 ft as 2.1 m, 6.89 ft):
+// the own band is looked up at 7 ft, the shallower at 1 and the deeper at
+// 13, all magenta, so the area is magenta and outlined. Cut to 6 and 12 the
+// own band would be cyan; uncut, 6.9 ft is cyan too, with no outline.
+TEST(DuzAreaGeometryFill, FeetAreRoundedToWholeFeet) {
   DuzRenderAssetsPtr assets = duz_test::StyleAssets();
   DuzViewOptionsPtr options = assets->viewOptions();
   options->setDepthUnitsFeet();
-  options->addDepthAreaFeet(-10, 6.5, QColor(kBandMagenta));
-  options->addDepthAreaFeet(6.5, 11, QColor(kBandCyan));
-  options->addDepthAreaFeet(11, 12.25, QColor(kBandMagenta));
-  options->addDepthAreaFeet(12.25, 100, QColor(kBandCyan));
+  options->addDepthAreaFeet(-10, 5.5, QColor(kBandMagenta));
+  options->addDepthAreaFeet(5.5, 6.95, QColor(kBandCyan));
+  options->addDepthAreaFeet(6.95, 12, QColor(kBandMagenta));
+  options->addDepthAreaFeet(12, 14, QColor(kBandMagenta));
+  options->addDepthAreaFeet(14, 100, QColor(kBandCyan));
   const AreaDrawn d = DrawArea(BoxArea(), assets, DepthAreaFeature(AreaFeet(6.9), AreaFeet(12.5)), 0);
   const int magenta = CountOf(d.tile, Stored(kBandMagenta, QImage::Format_RGB16));
   EXPECT_GE(magenta, kBoxPixels + 2 * 100);
   EXPECT_EQ(CountOf(d.tile, Stored(kBandCyan, QImage::Format_RGB16)), 0);
 
-  // In metres the same depths are not cut: cyan, not outlined.
+  // In metres the same depths are not rounded: cyan, not outlined.
   options->setDepthUnitsMeters();
   const AreaDrawn m = DrawArea(BoxArea(), assets, DepthAreaFeature(AreaFeet(6.9), AreaFeet(12.5)), 0);
   EXPECT_EQ(CountOf(m.tile, Stored(kBandCyan, QImage::Format_RGB16)), kBoxPixels);

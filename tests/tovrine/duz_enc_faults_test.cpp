@@ -9,8 +9,10 @@
 #include <QPainter>
 #include <QUuid>
 
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/duz_dictionary_double.h"
@@ -494,6 +496,51 @@ TEST(EncFrameKeeps, OnlyTheTilesOfTheView) {
   }
   // The walk drew far more tiles than one view holds.
   EXPECT_GT(drawn, 3 * static_cast<std::size_t>(frame->m_tilesInFrame.size()));
+}
+
+// ---- Two threads ----------------------------------------------------------------------------
+
+// The chart task draws while the chart information reads the same features
+// and the shared S-52 assets: labels looked up in the dictionary on first
+// use, and the assets made on first use and emptied by a theme change, from
+// two threads at once, each read gives the whole value.
+TEST(EncThreads, LabelsAndSharedAssetsFromTwoThreads) {
+  duz_test::EnsureGuiApplication();
+  auto dictionary = QSharedPointer<duz_test::DictionaryDouble>::create();
+  dictionary->set(9, QStringLiteral("North Pier Light"));
+  std::vector<DuzFeaturePtr> features;
+  for (int i = 0; i < 300; ++i) {
+    duz_test::DefinitionHeader h;
+    h.featureType = DuzFeatureTypes_General;
+    h.point = -1;
+    h.line = -1;
+    h.area = -1;
+    const auto definition = DuzFeatureDefinitionPtr::create(
+        duz_test::OpenBuffer(duz_test::Definition(h, {duz_test::Attr(1, DuzAttributeFlag_TextLabel, 4)})),
+        DuzDictionaryPtr());
+    features.push_back(DuzFeature::Create(definition, duz_test::Bytes().i32(9).get(), dictionary, DuzDictionaryPtr()));
+  }
+  const auto presentation = DuzPresentationPtr::create(DuzDictionaryPtr());
+  presentation->m_themeType = DuzThemeType_Day;
+  const auto assets = DuzRenderAssetsPtr::create(presentation, DuzSettingsPtr::create(), QImage());
+  assets->SetViewOptions(DuzViewOptionsPtr::create());
+  const auto shared = DuzS52SymbologyAssets::instance();
+  std::atomic<int> wrong{0};
+  const auto reader = [&](bool clearing) {
+    for (int round = 0; round < 3; ++round) {
+      for (const DuzFeaturePtr& f : features) {
+        if (f->textLabel() != QStringLiteral("North Pier Light")) ++wrong;
+        if (!shared->DryingAreaBrush(assets) || !shared->DefaultContourPen(assets)) ++wrong;
+        if (clearing) shared->clear();
+      }
+    }
+  };
+  std::thread first(reader, false);
+  std::thread second(reader, true);
+  first.join();
+  second.join();
+  EXPECT_EQ(wrong.load(), 0);
+  shared->clear();
 }
 
 }  // namespace

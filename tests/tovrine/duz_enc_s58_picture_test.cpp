@@ -4,7 +4,8 @@
 // pixel) and harbour turned 30 degrees. The picture is compared with GDAL's
 // own reading of the cell at sampled places away from symbols and texts:
 // land, each depth band and the depth contours at 98 % or more; every aid,
-// light and hazard in view has its symbol within 3 pixels of its position;
+// light and hazard in view has its symbol within 3 pixels of its position,
+// every light its description beside it;
 // every sounding in view has its digits drawn over it; no seam
 // of the frame's background shows between two tiles. The cells are found
 // beside the checkout (../shared/enc/s58) or under TORVEX_SHARED_DIR; the
@@ -380,6 +381,27 @@ TEST_P(EncS58Picture, EveryAidAndHazardHasItsSymbol) {
       }
     }
     EXPECT_TRUE(symbol) << a.kind << " at " << at.x() << "," << at.y();
+  }
+  EXPECT_GE(inView, 1);
+}
+
+// Every light in view has its description beside it, north-up and turned:
+// dark text pixels in the band right of the light where its TX places it.
+TEST_P(EncS58Picture, EveryLightHasItsDescription) {
+  int inView = 0;
+  for (const Aid& a : seen_.aids) {
+    QPointF at;
+    if (a.kind != "LIGHTS" || !PixelOf(a.lat, a.lon, at, 100)) continue;
+    ++inView;
+    int dark = 0;
+    for (int dy = -14; dy <= 8; ++dy) {
+      for (int dx = 8; dx <= 100; ++dx) {
+        const quint16 c = At(static_cast<int>(at.x()) + dx, static_cast<int>(at.y()) + dy);
+        // Red, green and blue each under a quarter.
+        dark += ((c >> 11) & 0x1F) < 8 && ((c >> 5) & 0x3F) < 16 && (c & 0x1F) < 8 ? 1 : 0;
+      }
+    }
+    EXPECT_GE(dark, 200) << "no description beside the light at " << at.x() << "," << at.y();
   }
   EXPECT_GE(inView, 1);
 }

@@ -1,0 +1,191 @@
+// Speed of a chart pane's frame of converted ENC cells through the engine
+// interface (compare with the page memcpy of this program, and with the demo
+// card's figures of duz_interface_render_bench.cpp): vRenderDuzChart into a
+// 1024 x 768 RGB565 buffer on the IHO S-58 approach and harbour cells that
+// our converter (tools/enc) reads without a report, made into one chart, in
+// view at the harbour cell AA500015 at 5 ground metres a pixel; metres,
+// depth shading, navigation depths, every sounding, the chart-source layer's
+// order of calls, the service layer's real clock. The cells are found beside
+// the checkout (../shared/enc/s58) or under TORVEX_SHARED_DIR; without them
+// both figures are skipped.
+// - BM_EncFrameCold: the first render after vInitDuzChart (a new frame with
+//   empty tile caches). Counters: the tiles of the frame, those drawn.
+// - BM_EncFrameCached: a GPS time 360 s later each frame: every tile from the
+//   cache, painted again, then the texts, symbols and soundings.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/tovrine/duz_bench_writer.h"
+#include "tovrine/DuzChartStore.h"
+#include "tovrine/DuzOrvantaInterface.h"
+#include "tovrine/DuzOrvantaInterfaceState.h"
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+
+// Writes enc/cells.duz, or the word "absent" into absent.txt; the middle of
+// AA500015 into middle.txt.
+const char* const kWriter = R"PY(
+import os, sys
+sys.path.insert(0, os.path.join(sys.argv[1], '..', 'enc'))
+sys.path.insert(0, sys.argv[1])
+out = sys.argv[2]
+import testdata
+shared = testdata.s58_folder()
+if shared is None:
+    open(os.path.join(out, 'absent.txt'), 'w').write('absent')
+    sys.exit(0)
+import duzgen, enc2duz, s57cell
+from shapely import wkb
+names = ['AA400002', 'AA400003', 'AA400004', 'AA400005', 'AA400011', 'AA400013', 'AA400014', 'AA400015',
+         'AA400016', 'AA500002', 'AA500008', 'AA500009', 'AA500011', 'AA500012', 'AA500013', 'AA500014',
+         'AA500015', 'AA500018']
+cells = [s57cell.read(testdata.cell_path(shared, n)) for n in names]
+desc, report = enc2duz.convert(cells, 'cells')
+os.makedirs(os.path.join(out, 'enc'))
+duzgen.write_files(duzgen.build(desc), os.path.join(out, 'enc'))
+harbour = cells[names.index('AA500015')]
+cover = [wkb.loads(f.geometry) for f in harbour.features if f.acronym == 'M_COVR' and f.geometry]
+c = cover[0].centroid
+open(os.path.join(out, 'middle.txt'), 'w').write('%.7f %.7f' % (c.y, c.x))
+)PY";
+
+class Cells {
+ public:
+  Cells() {
+    m_folder = duz_bench::WriteCharts("duz_enc_frame", kWriter);
+    if (std::filesystem::exists(m_folder + "/absent.txt")) return;
+    std::ifstream(m_folder + "/middle.txt") >> m_lat >> m_lon;
+    vInitQt();
+    vInitDuzChart();
+    // The chart store holds this folder alone while the set is made, and
+    // nothing after: the demo card's figures of this program make their own.
+    DuzLib::DuzChartStore::instance()->clear();
+    const U8 zeros[16] = {};
+    vAddMapFilePath((m_folder + "/enc").c_str(), zeros);
+    vUpdateDuzChartSource();
+    DuzLib::DuzChartStore::instance()->clear();
+    m_set = m_pDuzFileWithBackground;
+    if (!m_set || m_set->GetFileCount() != 1) std::abort();
+    m_present = true;
+  }
+  ~Cells() { std::filesystem::remove_all(m_folder); }
+
+  bool present() const { return m_present; }
+
+  void Restart() const {
+    m_pDuzFileWithBackground = m_set;
+    vInitDuzChart();
+    SetViewSize(kWidth, kHeight);
+    vSetDepthUnit(Duz_Meter);
+    vSetDisplaySpotSoundings(TRUE);
+    vSetDepthShading(TRUE);
+    vSetDepthShadingColor(TOVRINE_DEPTH_SHADING_MW1);
+    vSetDepthShadingMinRange(0.0);
+    vSetDepthShadingMaxRange(10.0);
+    vSetDepthHighlight(FALSE);
+    vSetNavigationDataSource(TRUE);
+    vSetFishingDataSource(FALSE);
+    vSetTovrineSoundingFilter(FALSE);
+    SetViewPosition(m_lat, m_lon);
+    SetViewRotation(0.0);
+    SetViewScale(5.0);
+  }
+  static int Frame(std::vector<quint16>& buffer) {
+    SetFastRendering(GetRenderingPercentage(0) == 0 ? TRUE : FALSE);
+    vSetDuzViews();
+    return vRenderDuzChart(kWidth, kHeight, buffer.data(), 0);
+  }
+  static bool Complete(std::vector<quint16>& buffer) {
+    for (int i = 0; i < 10; ++i) {
+      if (Frame(buffer) != 0) return false;
+      if (GetRenderingPercentage(0) == 100 && m_renderStateMap[0].bPreviousRenderFull) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::string m_folder;
+  DuzLib::DuzFileWithBackgroundPtr m_set;
+  double m_lat = 0;
+  double m_lon = 0;
+  bool m_present = false;
+};
+
+Cells& TheCells() {
+  static Cells cells;
+  return cells;
+}
+
+std::vector<quint16> NewBuffer() { return std::vector<quint16>(static_cast<size_t>(kWidth) * kHeight, 0); }
+
+void CountTiles(benchmark::State& state) {
+  const DuzRenderState& s = m_renderStateMap[0];
+  const int tiles = s.renderProgress ? s.renderProgress->m_tileCount : 0;
+  state.counters["tiles"] = tiles;
+  state.counters["drawn"] = s.previousRenderedTileCount == 0 ? tiles : s.previousRenderedTileCount;
+}
+
+void BM_EncFrameCold(benchmark::State& state) {
+  const Cells& cells = TheCells();
+  if (!cells.present()) {
+    state.SkipWithError("the S-58 test cells are not beside the checkout");
+    return;
+  }
+  std::vector<quint16> buffer = NewBuffer();
+  for (auto _ : state) {
+    state.PauseTiming();
+    cells.Restart();
+    state.ResumeTiming();
+    if (Cells::Frame(buffer) != 0) {
+      state.SkipWithError("the render was refused");
+      return;
+    }
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  CountTiles(state);
+}
+BENCHMARK(BM_EncFrameCold)->Unit(benchmark::kMillisecond);
+
+void BM_EncFrameCached(benchmark::State& state) {
+  const Cells& cells = TheCells();
+  if (!cells.present()) {
+    state.SkipWithError("the S-58 test cells are not beside the checkout");
+    return;
+  }
+  cells.Restart();
+  std::vector<quint16> buffer = NewBuffer();
+  if (!Cells::Complete(buffer)) {
+    state.SkipWithError("the view did not complete");
+    return;
+  }
+  U32 gps = std::max<U32>(1700000000u, static_cast<U32>(m_s64GpsTimeInMSec.load() / 1000));
+  for (auto _ : state) {
+    state.PauseTiming();
+    gps += 360;
+    if (bSetTovrineGPSTimeInSec(gps) != TRUE) std::abort();
+    state.ResumeTiming();
+    if (Cells::Frame(buffer) != 0) {
+      state.SkipWithError("the render was refused");
+      return;
+    }
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  const DuzRenderState& s = m_renderStateMap[0];
+  if (!s.renderProgress || s.renderProgress->m_cachedCount != s.renderProgress->m_tileCount) {
+    state.SkipWithError("a cached render drew new tiles");
+  }
+  CountTiles(state);
+}
+BENCHMARK(BM_EncFrameCached)->Unit(benchmark::kMillisecond);
+
+}  // namespace
