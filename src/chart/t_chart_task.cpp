@@ -757,6 +757,13 @@ void T_CHART_vStart() {
   subscribe("SDBO");
   subscribe("CSMR");
   subscribe("CS07");
+  // "Display Results" notifies on a change only: the fishing-spot task may
+  // have set it before this subscription, and the overlay would then stay
+  // off for the whole run. Its value is taken now.
+  BOOLEAN results = FALSE;
+  if (H_DATABASE_bFetchBoolean(FOURCC("CS07"), &results, nullptr, nullptr) != FALSE) {
+    s_CatchSignalOverlayOnOff = results != FALSE ? TRUE : FALSE;
+  }
   for (const char* id : {"CSL0", "CSL1"}) {
     H_DATABASE_bUpdateEverythingS32(id_of(id), -1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   }

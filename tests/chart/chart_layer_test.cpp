@@ -138,6 +138,7 @@ TEST_F(ChartLayerTest, CustomWithEveryGroupOnGivesThirtyGroupsAndOneHundredThirt
   ASSERT_EQ(plt_SetLayerOnOff(&window, &map, 3, T_CHART_LAYERS_pu8GetGroupListPointer(),
                               T_CHART_LAYERS_pu8GetLayerListPointer()),
             VENDOR_OK);
+  EXPECT_EQ(window.pltGroupOn[32], 1) << "Outdoor POI";
   for (int g = 0; g < PLT_GROUPS; ++g) {
     const bool listed = std::find(groups.begin(), groups.end(), static_cast<U8>(g)) != groups.end();
     EXPECT_EQ(window.pltGroupOn[g], listed ? 1 : 0) << g;

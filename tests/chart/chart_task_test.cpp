@@ -208,6 +208,25 @@ TEST_F(ChartTaskFixture, StartPublishesTheMailboxAndResetsTheSlotKinds) {
   EXPECT_FALSE(T_CHART_bDeclutterTimerRunning());
 }
 
+// "Display Results" ("CS07") set before the chart task subscribed to it (the
+// fishing-spot task may start first) is taken at the start: without it the
+// result overlay stayed off for the whole run. Unset, the overlay stays off.
+TEST_F(ChartTaskFixture, DisplayResultsSetBeforeTheStartIsTaken) {
+  for (const BOOLEAN on : {TRUE, FALSE}) {
+    SCOPED_TRACE(static_cast<int>(on));
+    T_CHART_vResetForTests();
+    H_DATABASE_bUpdateEverythingBoolean(FOURCC("CS07"), on, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    T_CHART_vStart();
+    drain();
+    EXPECT_EQ(t_chart::s_CatchSignalOverlayOnOff, on);
+  }
+  T_CHART_vResetForTests();
+  H_DATABASE_vInit();
+  T_CHART_vStart();
+  drain();
+  EXPECT_EQ(t_chart::s_CatchSignalOverlayOnOff, FALSE) << "not set: off";
+}
+
 // ---- Chart-look items ----
 
 TEST_F(ChartTaskFixture, ChartLookItemsAreExactlyTheListedOnes) {
