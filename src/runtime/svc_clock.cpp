@@ -123,10 +123,18 @@ void sim_advance_locked() {
     s_virtual_mono.store(first);
     ++s_sim_jumps;
   }
-  const U64 now = s_virtual_mono.load();
+  // One thread at a time: the one due first (by name among equals), so that
+  // threads due at the same time run one after another, each until it
+  // waits again, in the same order in every run.
+  SimThread* next = nullptr;
   for (SimThread* t : s_sim_threads) {
-    if (t->blocked && t->deadline <= now) sim_wake_locked(t);
+    if (!t->blocked || t->deadline > s_virtual_mono.load()) continue;
+    if (next == nullptr || t->deadline < next->deadline ||
+        (t->deadline == next->deadline && std::strcmp(t->name, next->name) < 0)) {
+      next = t;
+    }
   }
+  if (next != nullptr) sim_wake_locked(next);
 }
 
 // The calling thread's record when it takes part in simulated time now.
@@ -446,10 +454,18 @@ void advance_ns(U64 ns) {
   }
   std::lock_guard<std::mutex> lock(s_sim_mutex);
   s_virtual_mono.fetch_add(ns);
-  const U64 now = s_virtual_mono.load();
+  // One thread at a time: the one due first (by name among equals), so that
+  // threads due at the same time run one after another, each until it
+  // waits again, in the same order in every run.
+  SimThread* next = nullptr;
   for (SimThread* t : s_sim_threads) {
-    if (t->blocked && t->deadline <= now) sim_wake_locked(t);
+    if (!t->blocked || t->deadline > s_virtual_mono.load()) continue;
+    if (next == nullptr || t->deadline < next->deadline ||
+        (t->deadline == next->deadline && std::strcmp(t->name, next->name) < 0)) {
+      next = t;
+    }
   }
+  if (next != nullptr) sim_wake_locked(next);
 }
 
 void use_real() {
