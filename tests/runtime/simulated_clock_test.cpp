@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "runtime/l_utils.h"
@@ -85,6 +86,36 @@ TEST_F(SimulatedClock, WhenEveryThreadSleepsTheClockJumpsToTheEarliestDeadline) 
   EXPECT_EQ(woke_b.load(), kStart + 400 * kMs);
   EXPECT_EQ(jumps(), 3u);  // to 300, 400 and 500 ms
   EXPECT_EQ(svc_clock::sim_counts().joined, 0);
+}
+
+// Threads due at one time run one after another, the first by name, each
+// alone until it waits again.
+TEST_F(SimulatedClock, ThreadsDueAtOneTimeRunOneAfterAnotherByName) {
+  expect_threads(2);
+  std::mutex order_mutex;
+  std::string order;
+  std::atomic<int> running_beside_a{-1};
+  std::atomic<int> running_beside_b{-1};
+  std::thread b = taking_part("b", [&] {
+    svc_clock::sleep_ms(100);
+    running_beside_b = running();
+    std::lock_guard<std::mutex> lock(order_mutex);
+    order += "b";
+  });
+  std::thread a = taking_part("a", [&] {
+    svc_clock::sleep_ms(100);
+    running_beside_a = running();
+    {
+      std::lock_guard<std::mutex> lock(order_mutex);
+      order += "a";
+    }
+    svc_clock::sleep_ms(1);
+  });
+  a.join();
+  b.join();
+  EXPECT_EQ(order, "ab");
+  EXPECT_EQ(running_beside_a.load(), 1);  // a alone: b still waits
+  EXPECT_EQ(running_beside_b.load(), 1);
 }
 
 TEST_F(SimulatedClock, ARunningThreadHoldsTheClock) {
