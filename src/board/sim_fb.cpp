@@ -295,11 +295,12 @@ bool write_png_if_changed() {
 
 void panel_main(bool wantWindow, std::shared_ptr<std::atomic<int>> ready) {
   pthread_setname_np(pthread_self(), "panel");
-  svc_clock::sim_join_expected("panel");
   Window window;
   const bool haveWindow = wantWindow && window.open();
   s_panel.window.store(haveWindow);
   ready->store(1);
+  // Joins once its creator, which waits for `ready` above, may go on.
+  svc_clock::sim_join_expected("panel");
   if (!haveWindow && s_panel.pngPath.empty()) return;
 
   U64 lastPngMs = 0;

@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -71,6 +73,7 @@ struct SimThread {
   pthread_cond_t* cond = nullptr;  // the condition it waits on, if any
   int wake_fd = -1;                // its eventfd: sleeps and outside waits
   const char* what = "";
+  std::condition_variable baton_cond;  // its turn to run came
 };
 
 std::atomic<bool> s_simulated{false};
@@ -80,6 +83,15 @@ std::vector<SimThread*>& s_sim_threads = *new std::vector<SimThread*>;
 // Joined threads not blocked, and threads expected (sim_expect) not yet joined.
 int s_sim_running = 0;
 U64 s_sim_jumps = 0;
+// One thread of the unit runs at a time: the one holding the baton. The
+// others not blocked wait in s_ready, in the order they were woken, and a
+// thread expected (sim_expect) but not yet joined comes first when it joins,
+// as its creator made it before anything it woke later; while one is
+// expected the baton stays free for it. So the same work runs in the same
+// order in every run, as far as it comes from the unit itself.
+SimThread* s_baton = nullptr;
+std::deque<SimThread*>& s_ready = *new std::deque<SimThread*>;
+int s_expected = 0;
 thread_local SimThread* t_sim = nullptr;
 
 // A joined thread that ends without sim_leave (pthread_exit, a return past
@@ -97,11 +109,35 @@ thread_local SimLeaver t_sim_leaver;
 constexpr U64 kSimBackstopNs = 10000000;  // 10 ms
 constexpr int kSimBackstopMs = 10;
 
+// Gives a free baton to the next thread in line. s_sim_mutex held.
+void pass_baton_locked() {
+  if (s_baton != nullptr || s_expected > 0 || s_ready.empty()) return;
+  s_baton = s_ready.front();
+  s_ready.pop_front();
+  s_baton->baton_cond.notify_one();
+}
+
+void release_baton_locked(SimThread* me) {
+  s_ready.erase(std::remove(s_ready.begin(), s_ready.end(), me), s_ready.end());
+  if (s_baton == me) s_baton = nullptr;
+  pass_baton_locked();
+}
+
+// Waits until `me` holds the baton (in line unless it is there already).
+void take_baton_locked(SimThread* me, std::unique_lock<std::mutex>& lock) {
+  if (s_baton == me) return;
+  if (std::find(s_ready.begin(), s_ready.end(), me) == s_ready.end()) s_ready.push_back(me);
+  pass_baton_locked();
+  while (s_baton != me && s_simulated.load(std::memory_order_acquire)) me->baton_cond.wait(lock);
+}
+
 // Counts `t` as running again and wakes it in its wait. s_sim_mutex held.
 void sim_wake_locked(SimThread* t) {
   t->blocked = false;
   t->woken.store(true, std::memory_order_release);
   ++s_sim_running;
+  s_ready.push_back(t);
+  pass_baton_locked();
   if (t->cond != nullptr) {
     pthread_cond_broadcast(t->cond);
   } else if (t->wake_fd >= 0) {
@@ -123,10 +159,18 @@ void sim_advance_locked() {
     s_virtual_mono.store(first);
     ++s_sim_jumps;
   }
-  const U64 now = s_virtual_mono.load();
+  // One thread at a time: the one due first (by name among equals), so that
+  // threads due at the same time run one after another, each until it
+  // waits again, in the same order in every run.
+  SimThread* next = nullptr;
   for (SimThread* t : s_sim_threads) {
-    if (t->blocked && t->deadline <= now) sim_wake_locked(t);
+    if (!t->blocked || t->deadline > s_virtual_mono.load()) continue;
+    if (next == nullptr || t->deadline < next->deadline ||
+        (t->deadline == next->deadline && std::strcmp(t->name, next->name) < 0)) {
+      next = t;
+    }
   }
+  if (next != nullptr) sim_wake_locked(next);
 }
 
 // The calling thread's record when it takes part in simulated time now.
@@ -146,13 +190,14 @@ bool sim_block(SimThread* me, U64 deadline_ns, pthread_cond_t* cond, const char*
   me->cond = cond;
   me->what = what;
   --s_sim_running;
+  release_baton_locked(me);
   sim_advance_locked();
   return true;
 }
 
 // `me` runs again (woken, at its deadline, or by the outside).
 void sim_unblock(SimThread* me) {
-  std::lock_guard<std::mutex> lock(s_sim_mutex);
+  std::unique_lock<std::mutex> lock(s_sim_mutex);
   if (me->blocked) {
     me->blocked = false;
     ++s_sim_running;
@@ -161,6 +206,7 @@ void sim_unblock(SimThread* me) {
   me->cond = nullptr;
   me->deadline = kNever;
   me->what = "";
+  take_baton_locked(me, lock);
 }
 
 void drain(int fd) {
@@ -177,7 +223,11 @@ bool sim_cond_wait(SimThread* me, pthread_cond_t* cond, pthread_mutex_t* mutex, 
     // Whatever clock the condition was made for.
     if (pthread_cond_clockwait(cond, mutex, CLOCK_MONOTONIC, &ts) != ETIMEDOUT) break;
   }
+  // The baton without the condition's mutex: the thread that holds the
+  // baton may want it.
+  pthread_mutex_unlock(mutex);
   sim_unblock(me);
+  pthread_mutex_lock(mutex);
   return deadline_ns == kNever || s_virtual_mono.load() < deadline_ns;
 }
 
@@ -446,10 +496,18 @@ void advance_ns(U64 ns) {
   }
   std::lock_guard<std::mutex> lock(s_sim_mutex);
   s_virtual_mono.fetch_add(ns);
-  const U64 now = s_virtual_mono.load();
+  // One thread at a time: the one due first (by name among equals), so that
+  // threads due at the same time run one after another, each until it
+  // waits again, in the same order in every run.
+  SimThread* next = nullptr;
   for (SimThread* t : s_sim_threads) {
-    if (t->blocked && t->deadline <= now) sim_wake_locked(t);
+    if (!t->blocked || t->deadline > s_virtual_mono.load()) continue;
+    if (next == nullptr || t->deadline < next->deadline ||
+        (t->deadline == next->deadline && std::strcmp(t->name, next->name) < 0)) {
+      next = t;
+    }
   }
+  if (next != nullptr) sim_wake_locked(next);
 }
 
 void use_real() {
@@ -460,6 +518,10 @@ void use_real() {
     for (SimThread* t : s_sim_threads) {
       if (t->blocked) sim_wake_locked(t);
     }
+    s_baton = nullptr;
+    s_ready.clear();
+    s_expected = 0;
+    for (SimThread* t : s_sim_threads) t->baton_cond.notify_all();
   }
   s_virtual.store(false, std::memory_order_release);
   forget_origin();
@@ -518,10 +580,11 @@ void sim_join(const char* name) {
   std::snprintf(me->name, sizeof me->name, "%s", name != nullptr ? name : "");
   me->wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   (void)&t_sim_leaver;  // constructed now: it leaves at the thread's end
-  std::lock_guard<std::mutex> lock(s_sim_mutex);
+  std::unique_lock<std::mutex> lock(s_sim_mutex);
   s_sim_threads.push_back(me);
   ++s_sim_running;
   t_sim = me;
+  take_baton_locked(me, lock);
 }
 
 void sim_leave() {
@@ -532,6 +595,7 @@ void sim_leave() {
     std::lock_guard<std::mutex> lock(s_sim_mutex);
     s_sim_threads.erase(std::remove(s_sim_threads.begin(), s_sim_threads.end(), me), s_sim_threads.end());
     if (!me->blocked) --s_sim_running;
+    release_baton_locked(me);
     if (s_simulated.load()) sim_advance_locked();
   }
   if (me->wake_fd >= 0) close(me->wake_fd);
@@ -542,21 +606,32 @@ void sim_expect() {
   if (!s_simulated.load(std::memory_order_acquire)) return;
   std::lock_guard<std::mutex> lock(s_sim_mutex);
   ++s_sim_running;
+  ++s_expected;
 }
 
 void sim_expected_gone() {
   if (!s_simulated.load(std::memory_order_acquire)) return;
   std::lock_guard<std::mutex> lock(s_sim_mutex);
   --s_sim_running;
+  if (s_expected > 0) --s_expected;
+  pass_baton_locked();
   sim_advance_locked();
 }
 
 void sim_join_expected(const char* name) {
   if (!s_simulated.load(std::memory_order_acquire) || t_sim != nullptr) return;
-  sim_join(name);
-  // The expectation the creator counted becomes this thread's own share.
-  std::lock_guard<std::mutex> lock(s_sim_mutex);
-  --s_sim_running;
+  auto* me = new SimThread;
+  std::snprintf(me->name, sizeof me->name, "%s", name != nullptr ? name : "");
+  me->wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  (void)&t_sim_leaver;
+  std::unique_lock<std::mutex> lock(s_sim_mutex);
+  s_sim_threads.push_back(me);
+  t_sim = me;
+  // The expectation the creator counted becomes this thread's own share, and
+  // its place in line is the first.
+  if (s_expected > 0) --s_expected;
+  if (s_baton != me) s_ready.push_front(me);
+  take_baton_locked(me, lock);
 }
 
 SimStart* sim_start_args(const char* name, void* (*start)(void*), void* arg) {

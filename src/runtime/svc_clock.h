@@ -110,7 +110,12 @@ bool next_wait_deadline_of(pthread_t thread, U64* deadline_ns);
 // blocked in one of this layer's waits: it then jumps to the earliest
 // deadline among them and wakes the waiters whose deadline it reached. Work
 // takes no simulated time. A thread waiting for the outside (poll_until)
-// counts as blocked until the outside wakes it. The calling thread joins
+// counts as blocked until the outside wakes it. One thread that joined runs
+// at a time: a woken thread waits until the one running waits again, in the
+// order they were woken (a thread being created first; threads due at one
+// time one after another, by name), so the same work runs in the same order
+// in every run; a thread of the unit must never spin on another's progress
+// outside these waits. The calling thread joins
 // unless `join_caller` is false (a test that watches the unit's threads).
 // use_real() ends it: every simulated waiter looks again on the real clock.
 void use_simulated(U64 start_ns = 1000ull * 1000000000ull, S64 wall_start_ns = 1767225600ll * 1000000000ll,

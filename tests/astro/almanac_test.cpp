@@ -260,6 +260,34 @@ TEST_F(Almanac, FullMoonDayIsOctantFiveWithTheNextFullMoonToday) {
   EXPECT_EQ(b.m_eQuadrum, CAstroInfo::AstroQuadrumWaxingGibbous);
 }
 
+// Off the principal phase days the octant is gibbous above 50 % lit and a
+// crescent at 50 % and below, waxing or waning.
+TEST_F(Almanac, CrescentUpToHalfLitGibbousAbove) {
+  const struct {
+    bool waxing;
+    double from, to;  // per cent lit
+    CAstroInfo::AstroQuadrum octant;
+  } cases[] = {
+      {true, 25.0, 50.0, CAstroInfo::AstroQuadrumWaxingCrescent},
+      {true, 50.0001, 75.0, CAstroInfo::AstroQuadrumWaxingGibbous},
+      {false, 25.0, 50.0, CAstroInfo::AstroQuadrumWaningCrescent},
+      {false, 50.0001, 75.0, CAstroInfo::AstroQuadrumWaningGibbous},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.waxing ? "waxing " : "waning ") << c.from << " to " << c.to);
+    CAstroInfo a(0, 0);
+    ASSERT_TRUE(find_day(&a, [&c](const CAstroInfo& x) {
+      const bool principal = x.m_eQuadrum == CAstroInfo::AstroQuadrumNewMoon ||
+                             x.m_eQuadrum == CAstroInfo::AstroQuadrumFirstQuarter ||
+                             x.m_eQuadrum == CAstroInfo::AstroQuadrumFullMoon ||
+                             x.m_eQuadrum == CAstroInfo::AstroQuadrumThirdQuarter;
+      return !principal && x.m_bMoonWaxing == c.waxing && x.m_dMoonPercentIlluminated >= c.from &&
+             x.m_dMoonPercentIlluminated <= c.to;
+    }));
+    EXPECT_EQ(a.m_eQuadrum, c.octant) << a.m_dMoonPercentIlluminated;
+  }
+}
+
 TEST_F(Almanac, NextPhaseAfterEachOctant) {
   struct Case {
     CAstroInfo::AstroQuadrum octant;

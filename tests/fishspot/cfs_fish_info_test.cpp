@@ -338,6 +338,22 @@ TEST_F(CfsSpecies, AppendsKeepTheirLimitsAndPrintTheTable) {
   EXPECT_TRUE(log.contains("regural condition 7, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12"));
   EXPECT_TRUE(log.contains("other info name Wind"));
   EXPECT_TRUE(log.contains("other info adjust depth 15"));
+  // The last season the table holds takes its conditions; one more season
+  // is not added.
+  std::memset(table_.get(), 0, sizeof *table_);
+  file.vAddSpeciesName("Pike");
+  for (int i = 0; i <= CFS_MAX_SEASONS; ++i) {
+    file.vAddSeasonName("S");
+    file.vAddTimeofDayName("T");
+    file.vAddRegularCondition({i, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    file.vAddOtherConditionMsg("Wind", i, "ignored");
+  }
+  const SINGLE_FISH_INFO& pike = table_->sFishInfo[0];
+  EXPECT_EQ(CFS_MAX_SEASONS, pike.s32FishSeason);
+  const FISH_INFO_SPECIES_CONDITION& last = pike.sFishSeason[CFS_MAX_SEASONS - 1].sFishTimeofDay[0].sSpeciesCondition;
+  EXPECT_EQ(1, last.sFishSpeciesSearchInfo.s32SearchInfo);
+  EXPECT_EQ(CFS_MAX_SEASONS - 1, last.sFishSpeciesSearchInfo.sSearchInfo[0].m_minDepth);
+  EXPECT_EQ(1, last.s32SearchInfoOthers);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "runtime/l_utils.h"
@@ -87,15 +88,58 @@ TEST_F(SimulatedClock, WhenEveryThreadSleepsTheClockJumpsToTheEarliestDeadline) 
   EXPECT_EQ(svc_clock::sim_counts().joined, 0);
 }
 
+// Threads due at one time run one after another, the first by name, each
+// alone until it waits again.
+TEST_F(SimulatedClock, ThreadsDueAtOneTimeRunOneAfterAnotherByName) {
+  expect_threads(2);
+  std::mutex order_mutex;
+  std::string order;
+  std::atomic<int> running_beside_a{-1};
+  std::atomic<int> running_beside_b{-1};
+  std::thread b = taking_part("b", [&] {
+    svc_clock::sleep_ms(100);
+    running_beside_b = running();
+    std::lock_guard<std::mutex> lock(order_mutex);
+    order += "b";
+  });
+  std::thread a = taking_part("a", [&] {
+    svc_clock::sleep_ms(100);
+    running_beside_a = running();
+    {
+      std::lock_guard<std::mutex> lock(order_mutex);
+      order += "a";
+    }
+    svc_clock::sleep_ms(1);
+  });
+  a.join();
+  b.join();
+  EXPECT_EQ(order, "ab");
+  EXPECT_EQ(running_beside_a.load(), 1);  // a alone: b still waits
+  EXPECT_EQ(running_beside_b.load(), 1);
+}
+
 TEST_F(SimulatedClock, ARunningThreadHoldsTheClock) {
   expect_threads(2);
+  pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+  pthread_cond_t cond;
+  svc_clock::cond_init(&cond);
+  bool started = false;
   std::atomic<bool> go{false};
   std::atomic<U64> woke{0};
+  // The sleeper lets the worker start and sleeps; the worker then works
+  // (one thread runs at a time: it must not work before the sleeper slept).
   std::thread sleeper = taking_part("sleeper", [&] {
+    pthread_mutex_lock(&mutex);
+    started = true;
+    svc_clock::notify(&cond);
+    pthread_mutex_unlock(&mutex);
     svc_clock::sleep_ms(100);
     woke = svc_clock::mono_ns();
   });
   std::thread worker = taking_part("worker", [&] {
+    pthread_mutex_lock(&mutex);
+    while (!started) svc_clock::wait(&cond, &mutex);
+    pthread_mutex_unlock(&mutex);
     while (!go.load()) {
     }
   });
@@ -110,19 +154,23 @@ TEST_F(SimulatedClock, ARunningThreadHoldsTheClock) {
   worker.join();
   sleeper.join();
   EXPECT_EQ(woke.load(), kStart + 100 * kMs);
+  pthread_cond_destroy(&cond);
 }
 
 // A waiter woken by a notify counts as running from the notify on, not from
 // when it gets to run: here it cannot run (the test holds the condition's
-// mutex) while the only other thread goes to sleep, and the clock must not
-// jump to that sleep's end meanwhile.
+// mutex) while the only other thread, woken after it, goes to sleep, and the
+// clock must not jump to that sleep's end meanwhile.
 TEST_F(SimulatedClock, ANotifiedWaiterHoldsTheClockFromTheNotifyOn) {
   expect_threads(2);
   pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+  pthread_mutex_t go_mutex = PTHREAD_MUTEX_INITIALIZER;
   pthread_cond_t cond;
+  pthread_cond_t go_cond;
   svc_clock::cond_init(&cond);
+  svc_clock::cond_init(&go_cond);
   bool ready = false;
-  std::atomic<bool> go{false};
+  bool go = false;
   std::atomic<U64> waiter_ran{0};
   std::atomic<U64> sleeper_woke{0};
   std::thread waiter = taking_part("waiter", [&] {
@@ -132,17 +180,20 @@ TEST_F(SimulatedClock, ANotifiedWaiterHoldsTheClockFromTheNotifyOn) {
     waiter_ran = svc_clock::mono_ns();
   });
   std::thread sleeper = taking_part("sleeper", [&] {
-    while (!go.load()) {
-    }
+    pthread_mutex_lock(&go_mutex);
+    while (!go) svc_clock::wait(&go_cond, &go_mutex);
+    pthread_mutex_unlock(&go_mutex);
     svc_clock::sleep_ms(1000);
     sleeper_woke = svc_clock::mono_ns();
   });
-  ASSERT_TRUE(eventually([] { return running() == 1; }));  // the waiter waits, the sleeper spins
+  ASSERT_TRUE(eventually([] { return running() == 0; }));  // both wait, for no deadline
   pthread_mutex_lock(&mutex);
   ready = true;
   svc_clock::notify(&cond);
+  pthread_mutex_lock(&go_mutex);
   go = true;
-  ASSERT_TRUE(eventually([] { return running() == 1; }));  // the sleeper sleeps, the woken waiter counts
+  svc_clock::notify(&go_cond);
+  pthread_mutex_unlock(&go_mutex);
   settle();
   EXPECT_EQ(svc_clock::mono_ns(), kStart);
   pthread_mutex_unlock(&mutex);
@@ -151,6 +202,60 @@ TEST_F(SimulatedClock, ANotifiedWaiterHoldsTheClockFromTheNotifyOn) {
   EXPECT_EQ(waiter_ran.load(), kStart);
   EXPECT_EQ(sleeper_woke.load(), kStart + 1000 * kMs);
   pthread_cond_destroy(&cond);
+  pthread_cond_destroy(&go_cond);
+}
+
+// One thread of the unit runs at a time: threads woken together run in the
+// order they were woken, each alone until it waits again (not by name here).
+TEST_F(SimulatedClock, ThreadsWokenTogetherRunOneAtATimeInTheOrderTheyWereWoken) {
+  expect_threads(3);
+  pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+  pthread_cond_t cond_1;
+  pthread_cond_t cond_2;
+  svc_clock::cond_init(&cond_1);
+  svc_clock::cond_init(&cond_2);
+  bool go_1 = false;
+  bool go_2 = false;
+  std::atomic<bool> started_1{false};
+  std::atomic<bool> one_ran_beside_two{true};
+  std::mutex order_mutex;
+  std::string order;
+  auto note = [&](const char* who) {
+    std::lock_guard<std::mutex> lock(order_mutex);
+    order += who;
+  };
+  std::thread w1 = taking_part("w1", [&] {
+    pthread_mutex_lock(&mutex);
+    while (!go_1) svc_clock::wait(&cond_1, &mutex);
+    pthread_mutex_unlock(&mutex);
+    started_1 = true;
+    note("1");
+  });
+  std::thread w2 = taking_part("w2", [&] {
+    pthread_mutex_lock(&mutex);
+    while (!go_2) svc_clock::wait(&cond_2, &mutex);
+    pthread_mutex_unlock(&mutex);
+    note("2");
+    // w1, woken after it, must not start while this one runs.
+    one_ran_beside_two = test_support::spin_until([&] { return started_1.load(); }, 200);
+  });
+  std::thread waker = taking_part("waker", [&] {
+    svc_clock::sleep_ms(10);  // once both wait
+    pthread_mutex_lock(&mutex);
+    go_2 = true;
+    svc_clock::notify(&cond_2);
+    go_1 = true;
+    svc_clock::notify(&cond_1);
+    pthread_mutex_unlock(&mutex);
+    note("w");
+  });
+  w1.join();
+  w2.join();
+  waker.join();
+  EXPECT_EQ(order, "w21");
+  EXPECT_FALSE(one_ran_beside_two.load());
+  pthread_cond_destroy(&cond_1);
+  pthread_cond_destroy(&cond_2);
 }
 
 TEST_F(SimulatedClock, ATimedWaitEndsAtItsDeadlineAndANotifyBeforeItWins) {

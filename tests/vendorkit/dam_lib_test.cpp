@@ -12,6 +12,7 @@
 #include "support/dam_writer.h"
 #include "support/log_capture.h"
 #include "support/temp_root.h"
+#include "vendorkit/dam_format.h"
 #include "vendorkit/dam_lib.h"
 
 namespace {
@@ -77,6 +78,35 @@ class DamLib : public ::testing::Test {
   std::vector<U64> buffer_ = std::vector<U64>((1u << 20) / sizeof(U64));
   std::vector<U8> cache_;
 };
+
+// A dataset header holds 1 to 65535 tiles, the file exactly their records.
+TEST(DamFormat, TheHeaderTakesOneTo65535Tiles) {
+  using namespace dam_format;
+  const auto header = [](U32 tiles) {
+    std::vector<U8> b(DATASET_HEADER_BYTES, 0);
+    std::memcpy(b.data(), "TVDS", 4);
+    const auto put = [&b](std::size_t at, U32 v) {
+      for (std::size_t i = 0; i < 4; ++i) b[at + i] = static_cast<U8>(v >> (8 * i));
+    };
+    put(4, 1);
+    put(16, static_cast<U32>(-100));  // west, south, east, north about the origin
+    put(20, static_cast<U32>(-100));
+    put(24, 100);
+    put(28, 100);
+    put(32, tiles);
+    return b;
+  };
+  for (const U32 tiles : {0u, 1u, 65535u, 65536u}) {
+    const std::vector<U8> b = header(tiles);
+    DATASET_HEADER h{};
+    const ERRORCODE code =
+        parseDatasetHeader(b.data(), b.size(), DATASET_HEADER_BYTES + U64{tiles} * TILE_RECORD_BYTES, &h);
+    EXPECT_EQ(code, tiles >= 1 && tiles <= 65535 ? VENDOR_OK : VENDOR_ERR_FORMAT) << tiles;
+    if (code == VENDOR_OK) {
+      EXPECT_EQ(h.u32Tiles, tiles);
+    }
+  }
+}
 
 TEST_F(DamLib, OpensADatasetAndServesItsTilesMapsAndLinks) {
   open(sample());

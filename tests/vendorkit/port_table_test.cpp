@@ -100,6 +100,13 @@ TEST_F(PortTableTest, Bp2FileIsASectionFromItsFirstByte) {
   EXPECT_EQ(table_.iLanguage, 4);
   EXPECT_EQ(bp_SetLanguage(&table_, 0), VENDOR_ERR_NOT_FOUND);
   EXPECT_EQ(bp_SetLanguage(&table_, 6), VENDOR_ERR_NOT_FOUND);
+  // The first language and the last one a table can name.
+  EXPECT_EQ(bp_SetLanguage(&table_, 1), VENDOR_OK);
+  EXPECT_EQ(table_.iLanguage, 1);
+  const int last = charts_.add(section(kSites, 0x2 | 0x20));
+  ASSERT_EQ(load(last, BP_STATUS_BP2, 0), VENDOR_OK);
+  EXPECT_EQ(bp_SetLanguage(&table_, BP_MAX_LANGUAGE), VENDOR_OK);
+  EXPECT_EQ(table_.iLanguage, BP_MAX_LANGUAGE);
 }
 
 TEST_F(PortTableTest, StatusMustNameWhereTheSectionLies) {

@@ -108,19 +108,20 @@ const std::vector<PortSite> kStations = {{0, 0, 1, TIDE_STATION, "Gauge"},
                                          {300, 0, 4, CURRENT_STATION, "Eddy"},
                                          {400, 0, 5, TIDE_STATION, "Bad gauge"}};
 
-std::vector<std::vector<PortItem>> station_items(double badAmplitude = 1.0) {
+std::vector<std::vector<PortItem>> station_items(double badAmplitude = 1.0, int eddyFlood = -1, int eddyEbb = -1) {
   using namespace test_support;
   return {{tide_item(1.0, {kHalfDay})},
           {current_item(0.0, 45, 225, {kStream})},
           {other_data_item("Tel.", "1")},
-          {current_item(0.0, -1, -1, {kStream})},
+          {current_item(0.0, eddyFlood, eddyEbb, {kStream})},
           {tide_item(1.0, {PortConstituent{badAmplitude, 30.0, 0.0}})}};
 }
 
 class TideTableTest : public ::testing::Test {
  protected:
-  void load(double badAmplitude = 1.0) {
-    const int id = charts_.add(test_support::port_section_with(kStations, station_items(badAmplitude), {}));
+  void load(double badAmplitude = 1.0, int eddyFlood = -1, int eddyEbb = -1) {
+    const int id =
+        charts_.add(test_support::port_section_with(kStations, station_items(badAmplitude, eddyFlood, eddyEbb), {}));
     ASSERT_EQ(bp_ResetBPTable(&table_), VENDOR_OK);
     ASSERT_EQ(bp_SetBluePagesStatus(&table_, BP_STATUS_BP2, 0), VENDOR_OK);
     ERRORCODE code = 0;
@@ -309,6 +310,24 @@ TEST_F(TideTableTest, ACorruptStationIsRefused) {
     EXPECT_EQ(code, amplitude == 100.0 ? VENDOR_OK : VENDOR_ERR_FORMAT) << amplitude;
     ASSERT_TRUE(memory_charts::guarded([&] { code = tc_DailyTidesByPortCode(&table_, 0, 20260316, &tides); }));
     EXPECT_EQ(code, VENDOR_OK) << amplitude;
+  }
+}
+
+// A current's flood and ebb directions are degrees 0 to 359, or -1 for none;
+// any other value makes the station corrupt.
+TEST_F(TideTableTest, CurrentDirectionsOutsideTheCircleAreRefused) {
+  const struct {
+    int flood, ebb;
+    ERRORCODE code;
+  } cases[] = {{359, 359, VENDOR_OK}, {0, 0, VENDOR_OK},           {-1, 359, VENDOR_OK},
+               {360, 0, VENDOR_ERR_FORMAT}, {0, 360, VENDOR_ERR_FORMAT}, {-2, 0, VENDOR_ERR_FORMAT},
+               {0, -2, VENDOR_ERR_FORMAT}};
+  for (const auto& c : cases) {
+    load(1.0, c.flood, c.ebb);
+    DAILY_CURRENTS currents{};
+    ERRORCODE code = 0;
+    ASSERT_TRUE(memory_charts::guarded([&] { code = tc_DailyCurrentsByPortCode(&table_, 3, 20260316, &currents); }));
+    EXPECT_EQ(code, c.code) << c.flood << " " << c.ebb;
   }
 }
 
