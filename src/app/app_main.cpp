@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/roster.h"
@@ -160,6 +161,13 @@ void APP_vDumpServiceTables() {
 }
 
 int APP_nMain(int argc, char** argv) {
+  // TORVEX_CLOCK=simulated: the unit's clock moves only when every thread of
+  // the unit waits, and then to the earliest deadline (before anything reads
+  // the clock, so that every time stamp is on it).
+  const char* clock = std::getenv("TORVEX_CLOCK");
+  const bool simulated = clock != nullptr && std::strcmp(clock, "simulated") == 0;
+  const bool clock_unknown = clock != nullptr && !simulated && clock[0] != '\0' && std::strcmp(clock, "real") != 0;
+  if (simulated) svc_clock::use_simulated();
   L_UTILS_vMarkProcessStart();
   std::signal(SIGPIPE, SIG_IGN);
   if (APP_bHelpAsked(argc, argv)) {
@@ -171,6 +179,8 @@ int APP_nMain(int argc, char** argv) {
   // "debug_sec" is known at the first line.
   L_UTILS_vReadOptions(argc, argv);
   log_me("%s start", model_string);
+  if (simulated) log_me("start: clock simulated");
+  if (clock_unknown) log_me("start: TORVEX_CLOCK \"%.32s\" not known (real or simulated): real time", clock);
   check_root();
   log_me("start: data folder %s, root %s", L_UTILS_cpGetPathnamePtr(), path_map::root().c_str());
   make_temp_directory();

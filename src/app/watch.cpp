@@ -64,6 +64,7 @@ void write_line(FOURCHARID id, DB_DATA_TYPE value, BOOLEAN bValid) {
 }
 
 void run(std::vector<Watched> items) {
+  svc_clock::sim_join_expected("watch");
   while (!s_stop.load()) {
     // Wait for the next notice, or until the first held change is due.
     U64 now = svc_clock::mono_ms();
@@ -151,6 +152,7 @@ void start(const char* ids) {
   // The present values first, then every change.
   H_DATABASE_vSendMailboxAllRegisteredItems(kWatchMailbox);
   s_stop.store(false);
+  svc_clock::sim_expect();
   s_thread = std::thread(run, std::move(items));
 }
 

@@ -147,7 +147,7 @@ int s_wake[2] = {-1, -1};  // the stop request: a byte written to s_wake[1]
 void reader_ended() {
   pthread_mutex_lock(&s_readerMutex);
   s_running.store(false);
-  pthread_cond_broadcast(&s_readerEnded);
+  svc_clock::notify(&s_readerEnded);
   pthread_mutex_unlock(&s_readerMutex);
 }
 
@@ -161,7 +161,8 @@ Read read_record(int fd, int wake, U8* bytes) {
   size_t have = 0;
   while (have < DD_KEYBOARD_RECORD_SIZE) {
     pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
-    const int n = poll(fds, 2, -1);
+    // A wait for the outside: on simulated time the clock does not wait for it.
+    const int n = svc_clock::poll_until(fds, 2, svc_clock::kNever);
     if (n < 0) {
       if (errno == EINTR) continue;
       return Read::kFailed;
@@ -356,7 +357,7 @@ void DD_KEYBOARD_vStop() {
       log_me("key thread: stop request not written (%s)", std::strerror(errno));
     }
   }
-  while (s_running.load()) pthread_cond_wait(&s_readerEnded, &s_readerMutex);
+  while (s_running.load()) svc_clock::wait(&s_readerEnded, &s_readerMutex);
   if (s_wake[0] >= 0) close(s_wake[0]);
   if (s_wake[1] >= 0) close(s_wake[1]);
   s_wake[0] = s_wake[1] = -1;

@@ -118,6 +118,12 @@ void* DD_SD_vThread(void* arg) {
   U32 last_mask[SD_SLOTS] = {0, 0};
   alignas(inotify_event) char buf[512];
   for (;;) {
+    // The hot-plug events come from outside the unit's threads.
+    pollfd ready{fd, POLLIN, 0};
+    if (svc_clock::poll_until(&ready, 1, svc_clock::kNever) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
     const ssize_t got = read(fd, buf, sizeof buf);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;

@@ -63,7 +63,7 @@ void* DD_UART_ReadThread(void* arg) {
 
   for (;;) {
     pollfd fds[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
+    if (svc_clock::poll_until(fds, 2, svc_clock::kNever) < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -92,7 +92,7 @@ void* DD_UART_ReadThread(void* arg) {
   pthread_mutex_lock(&s_reader_mutex);
   info->uart_read_thread = 0;
   s_reader[port].running = false;
-  pthread_cond_broadcast(&s_reader_ended);
+  svc_clock::notify(&s_reader_ended);
   pthread_mutex_unlock(&s_reader_mutex);
   return nullptr;
 }
@@ -245,7 +245,7 @@ void DD_UART_vKill(U8 u8Port) {
     const U64 one = 1;
     if (write(rc.wake_fd, &one, sizeof one) < 0) {
     }
-    while (rc.running) pthread_cond_wait(&s_reader_ended, &s_reader_mutex);
+    while (rc.running) svc_clock::wait(&s_reader_ended, &s_reader_mutex);
   }
   rc.fd = -1;
   pthread_mutex_unlock(&s_reader_mutex);

@@ -19,6 +19,7 @@
 
 #include "runtime/l_utils.h"
 #include "runtime/path_map.h"
+#include "runtime/svc_clock.h"
 
 namespace fs = std::filesystem;
 
@@ -176,7 +177,7 @@ void* watcher(void* arg) {
   alignas(inotify_event) char buf[4096];
   for (;;) {
     pollfd fds[2] = {{ifd, POLLIN, 0}, {s_stop_fd, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
+    if (svc_clock::poll_until(fds, 2, svc_clock::kNever) < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -348,8 +349,16 @@ void start() {
     if (fs::exists(fs::symlink_status(card_folder(slot), ec))) present_if_card(slot);
   }
   s_stop_fd = eventfd(0, EFD_CLOEXEC);
-  s_running = pthread_create(&s_thread, nullptr, watcher, reinterpret_cast<void*>(static_cast<intptr_t>(ifd))) == 0;
-  if (!s_running) close(ifd);
+  // On simulated time the clock waits for the watcher whenever it works.
+  svc_clock::SimStart* start =
+      svc_clock::sim_start_args("card watch", watcher, reinterpret_cast<void*>(static_cast<intptr_t>(ifd)));
+  svc_clock::sim_expect();
+  s_running = pthread_create(&s_thread, nullptr, svc_clock::sim_thread_main, start) == 0;
+  if (!s_running) {
+    svc_clock::sim_expected_gone();
+    delete start;
+    close(ifd);
+  }
 }
 
 void stop() {

@@ -299,6 +299,8 @@ void panel_main(bool wantWindow, std::shared_ptr<std::atomic<int>> ready) {
   const bool haveWindow = wantWindow && window.open();
   s_panel.window.store(haveWindow);
   ready->store(1);
+  // Joins once its creator, which waits for `ready` above, may go on.
+  svc_clock::sim_join_expected("panel");
   if (!haveWindow && s_panel.pngPath.empty()) return;
 
   U64 lastPngMs = 0;
@@ -329,7 +331,7 @@ void panel_at_exit() {
   if (s_panel.thread.joinable() && s_panel.thread.get_id() != std::this_thread::get_id()) {
     pthread_mutex_lock(&s_panel.stopMutex);
     s_panel.stop.store(true);
-    pthread_cond_broadcast(&s_panel.stopCond);
+    svc_clock::notify(&s_panel.stopCond);
     pthread_mutex_unlock(&s_panel.stopMutex);
     s_panel.thread.join();
   }
@@ -353,6 +355,7 @@ void start_panel() {
     }
     svc_clock::cond_init(&s_panel.stopCond);
     auto ready = std::make_shared<std::atomic<int>>(0);
+    svc_clock::sim_expect();
     s_panel.thread = std::thread(panel_main, wantWindow, ready);
     // The window (or its absence) is settled before the device answers.
     while (ready->load() == 0) std::this_thread::yield();

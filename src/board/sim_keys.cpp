@@ -105,7 +105,7 @@ void* script_main(void*) {
     post(step.contact, step.bPressed);
   }
   s_running = false;
-  pthread_cond_broadcast(&s_ended);
+  svc_clock::notify(&s_ended);
   pthread_mutex_unlock(&s_mutex);
   return nullptr;
 }
@@ -255,8 +255,8 @@ void SIM_KEYS_vStart() {
 void SIM_KEYS_vStop() {
   pthread_mutex_lock(&s_mutex);
   s_stop.store(true);
-  if (s_condReady) pthread_cond_broadcast(&s_cond);
-  while (s_running) pthread_cond_wait(&s_ended, &s_mutex);
+  if (s_condReady) svc_clock::notify(&s_cond);
+  while (s_running) svc_clock::wait(&s_ended, &s_mutex);
   pthread_mutex_unlock(&s_mutex);
 }
 

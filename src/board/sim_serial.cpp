@@ -140,7 +140,9 @@ void wait_until(int wake_fd, int stop_fd, bool patient, Done done, Progress prog
     if (spent >= kMostMs || (!patient && stalled >= kStalledMs)) return;
     const int slice = std::min(kMostMs - spent, patient ? kMostMs : kStalledMs - stalled);
     pollfd fds[2] = {{stop_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
-    const int ready = poll(fds, wake_fd >= 0 ? 2 : 1, slice);
+    // A wait for the peer's reader: on the unit's clock (simulated time waits
+    // for it as for any outside wait).
+    const int ready = svc_clock::poll_ms(fds, wake_fd >= 0 ? 2 : 1, slice);
     if (ready < 0 && errno != EINTR) return;
     if (fds[0].revents & POLLIN) return;
     if (ready > 0 && (fds[1].revents & POLLIN)) drain(wake_fd);
@@ -181,7 +183,7 @@ bool await_arrival(Line* line) {
   for (int ms = 0; line->unseen_writes && ms < kMostMs; ++ms) {
     if (peer_unread(line) > 0) break;
     pollfd fds[2] = {{line->stop_fd, POLLIN, 0}, {line->peer_read_fd, POLLIN, 0}};
-    const int ready = poll(fds, 2, 1);
+    const int ready = svc_clock::poll_ms(fds, 2, 1);
     if (ready > 0 && (fds[0].revents & POLLIN)) return false;
     if (ready > 0 && (fds[1].revents & POLLIN)) break;
   }
@@ -248,7 +250,7 @@ bool write_all(int fd, int stop_fd, const U8* p, size_t n) {
     }
     if (w < 0 && errno != EAGAIN && errno != EINTR) return false;
     pollfd fds[2] = {{fd, POLLOUT, 0}, {stop_fd, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0 && errno != EINTR) return false;
+    if (svc_clock::poll_ms(fds, 2, -1) < 0 && errno != EINTR) return false;
     if (fds[1].revents & POLLIN) return false;
   }
   return true;
@@ -266,7 +268,9 @@ std::array<std::array<Args, 2>, kChannels> s_args{};
 bool await_bytes(int from, int stop_fd, int wake_fd, int ms, bool* stopping) {
   for (;;) {
     pollfd fds[3] = {{from, POLLIN, 0}, {stop_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
-    const int ready = poll(fds, wake_fd >= 0 ? 3 : 2, ms);
+    // Bytes from the unit's or the peer's side, or the unit's change: a wait
+    // for the outside, with a deadline on the unit's clock.
+    const int ready = svc_clock::poll_ms(fds, wake_fd >= 0 ? 3 : 2, ms);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0 || (fds[1].revents & POLLIN)) {
       *stopping = true;
@@ -484,7 +488,14 @@ bool provide(U8 port, const char* unit_path) {
   if (tcgetattr(line->unit_master, &line->settings) == 0) tcsetattr(line->peer_master, TCSANOW, &line->settings);
   for (int d = 0; d < 2; ++d) {
     s_args[port][d] = Args{line, d == 0};
-    line->started[d] = pthread_create(&line->threads[d], nullptr, relay_thread, &s_args[port][d]) == 0;
+    // On simulated time the clock waits for the relay whenever it works.
+    svc_clock::SimStart* start = svc_clock::sim_start_args("uart relay", relay_thread, &s_args[port][d]);
+    svc_clock::sim_expect();
+    line->started[d] = pthread_create(&line->threads[d], nullptr, svc_clock::sim_thread_main, start) == 0;
+    if (!line->started[d]) {
+      svc_clock::sim_expected_gone();
+      delete start;
+    }
   }
   s_lines[port] = line;
   s_provided[port] = true;

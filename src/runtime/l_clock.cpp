@@ -7,19 +7,9 @@
 
 namespace {
 
-constexpr U64 kUnset = ~0ull;
-// Monotonic time of the clock's first reading.
-std::atomic<U64> s_start{kUnset};
-
-U64 start_ns() {
-  U64 start = s_start.load(std::memory_order_acquire);
-  if (start == kUnset) {
-    U64 expected = kUnset;
-    const U64 now = svc_clock::mono_ns();
-    start = s_start.compare_exchange_strong(expected, now) ? now : expected;
-  }
-  return start;
-}
+// Monotonic time of the clock's first reading (kept by the application clock,
+// which forgets one read on a virtual clock when that clock ends).
+U64 start_ns() { return svc_clock::origin_ns(); }
 
 timespec ms_to_timespec(TICKS ms) {
   timespec ts{};

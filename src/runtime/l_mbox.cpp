@@ -67,7 +67,7 @@ MSGHEADER* receive_wait(MBOX mbox, bool timed, U64 deadline_ns) {
     if (timed) {
       woken = svc_clock::wait_until(&info->MboxCond, &info->MboxMutex, deadline_ns);
     } else {
-      pthread_cond_wait(&info->MboxCond, &info->MboxMutex);
+      svc_clock::wait(&info->MboxCond, &info->MboxMutex);
     }
     L_TASK_Activate();
     msg = take_head(*info);
@@ -160,7 +160,7 @@ ERC L_MBOX_Send(MBOX mbox, MSGHEADER* msg, PRIORITY priority, SEMA ack) {
     msg->MsgNext = nullptr;
     info->MboxHeadPtr = msg;
     if (info->MboxSemaphore != 0) L_SEMA_Signal(info->MboxSemaphore);
-    pthread_cond_broadcast(&info->MboxCond);
+    svc_clock::notify(&info->MboxCond);
   } else if (priority < head->MsgPriority) {
     msg->MsgNext = head;
     info->MboxHeadPtr = msg;

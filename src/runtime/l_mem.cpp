@@ -55,7 +55,7 @@ void* allocate(MAP map, bool wait, bool timed, U64 deadline_ns) {
     block = take_block(*info);
     if (block != nullptr || !wait) break;
     if (!timed) {
-      pthread_cond_wait(&info->MapCond, &info->MapMutex);
+      svc_clock::wait(&info->MapCond, &info->MapMutex);
     } else if (!svc_clock::wait_until(&info->MapCond, &info->MapMutex, deadline_ns)) {
       block = take_block(*info);
       break;
@@ -132,7 +132,7 @@ ERC L_MEM_Free(MAP map, void* address) {
     const size_t index = offset / size;
     if (offset % size == 0 && index < count) {
       info->MapCtrlArray[index].BlockOwner = 0;
-      pthread_cond_signal(&info->MapCond);
+      svc_clock::notify(&info->MapCond);
       rc = 0;
     }
   }

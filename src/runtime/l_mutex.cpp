@@ -41,7 +41,7 @@ ERC lock(MUTEX m, bool try_only, const U64* deadline_ns) {
     r->u32Waiters++;
     bool in_time = true;
     if (deadline_ns == nullptr) {
-      pthread_cond_wait(&r->MutexCond, &r->MutexStruct);
+      svc_clock::wait(&r->MutexCond, &r->MutexStruct);
     } else {
       in_time = svc_clock::wait_until(&r->MutexCond, &r->MutexStruct, *deadline_ns);
     }
@@ -70,7 +70,7 @@ void MUTEX_Init() {
     pthread_mutex_lock(&r.MutexStruct);
     r.OwningTaskID.store(0);
     r.NestLevel = 0;
-    pthread_cond_broadcast(&r.MutexCond);
+    svc_clock::notify(&r.MutexCond);
     pthread_mutex_unlock(&r.MutexStruct);
   }
   s_initialized.store(true, std::memory_order_release);
@@ -97,7 +97,7 @@ ERC L_MUTEX_Unlock(MUTEX m) {
   ERC rc = -lsMUTEX_NESTED;
   if (--r->NestLevel == 0) {
     r->OwningTaskID.store(0);
-    pthread_cond_broadcast(&r->MutexCond);
+    svc_clock::notify(&r->MutexCond);
     rc = 0;
   }
   pthread_mutex_unlock(&r->MutexStruct);

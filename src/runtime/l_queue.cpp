@@ -94,7 +94,7 @@ ERC put(QUEUE_INFO& info, const void* element) {
   ++info.QueueCount;
   signal_condition(info, QNE);
   if (info.QueueCount == info.QueueParam.QParamDepth) signal_condition(info, QF);
-  pthread_cond_broadcast(&info.QueueCond);
+  svc_clock::notify(&info.QueueCond);
   return 0;
 }
 
@@ -108,7 +108,7 @@ ERC get(QUEUE_INFO& info, void* element) {
   --info.QueueCount;
   if (was_full) signal_condition(info, QNF);
   if (info.QueueCount == 0) signal_condition(info, QE);
-  pthread_cond_broadcast(&info.QueueCond);
+  svc_clock::notify(&info.QueueCond);
   return 0;
 }
 
@@ -126,7 +126,7 @@ ERC wait_for(QUEUE queue, ERC busy, Wait how, U64 deadline_ns, Op op) {
   const bool timed = how == Wait::Until;
   while (how != Wait::None && rc == busy) {
     if (!timed) {
-      pthread_cond_wait(&info->QueueCond, &info->QueueMutex);
+      svc_clock::wait(&info->QueueCond, &info->QueueMutex);
     } else if (!svc_clock::wait_until(&info->QueueCond, &info->QueueMutex, deadline_ns)) {
       rc = op(*info);
       break;
@@ -154,7 +154,7 @@ void QUEUE_Init() {
       info.QueueParam = QueueParams[i];
       info.QueueCount = 0;
       for (SEMA& sema : info.QueueSemas) sema = 0;
-      pthread_cond_broadcast(&info.QueueCond);
+      svc_clock::notify(&info.QueueCond);
       pthread_mutex_unlock(&info.QueueMutex);
     }
     return;
@@ -182,7 +182,7 @@ ERC L_QUEUE_Define(QUEUE queue, U32 QueueWidth, U32 QueueDepth, U8* QueueBuffer,
   if (info == nullptr) return -lsQUEUE_INVALID;
   pthread_mutex_lock(&info->QueueMutex);
   const ERC rc = define(*info, QueueWidth, QueueDepth, QueueBuffer, QueueCount);
-  pthread_cond_broadcast(&info->QueueCond);
+  svc_clock::notify(&info->QueueCond);
   pthread_mutex_unlock(&info->QueueMutex);
   return rc;
 }
@@ -233,7 +233,7 @@ ERC L_QUEUE_Purge(QUEUE queue) {
     info->ptrQueueGet = info->ptrQueuePut;
     if (was_full) signal_condition(*info, QNF);
     signal_condition(*info, QE);
-    pthread_cond_broadcast(&info->QueueCond);
+    svc_clock::notify(&info->QueueCond);
   }
   pthread_mutex_unlock(&info->QueueMutex);
   return 0;

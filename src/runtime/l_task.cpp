@@ -170,13 +170,14 @@ void* task_kickoff(void* arg) {
   auto* b = static_cast<TASK_INFO*>(arg);
   const TASK id = id_of(b);
   t_self = id;
+  svc_clock::sim_join_expected(str_tasks[static_cast<size_t>(id)]);
   b->ThreadID.store(pthread_self());
   reset_accounting(*b);
   activate(b);
   apply_scheduling(pthread_self(), b->TaskParam.TParamPriority, str_tasks[static_cast<size_t>(id)]);
   pthread_mutex_lock(&s_startMutex);
   s_kicked[static_cast<size_t>(id - 1)] = true;
-  pthread_cond_broadcast(&s_startCond);
+  svc_clock::notify(&s_startCond);
   pthread_mutex_unlock(&s_startMutex);
   if (b->TaskParam.TParamStartFunction != nullptr) b->TaskParam.TParamStartFunction();
   // An entry that returns ends its task.
@@ -294,7 +295,7 @@ ERC TASK_eWait(TASK_INFO* b, const U64* deadline_ns) {
   deactivate(b);
   ERC rc = 0;
   if (deadline_ns == nullptr) {
-    pthread_cond_wait(&b->TaskCond, &b->TaskMutex);
+    svc_clock::wait(&b->TaskCond, &b->TaskMutex);
   } else if (!svc_clock::wait_until(&b->TaskCond, &b->TaskMutex, *deadline_ns)) {
     rc = -lsTIMEOUT;
   }
@@ -302,7 +303,7 @@ ERC TASK_eWait(TASK_INFO* b, const U64* deadline_ns) {
   return rc;
 }
 
-void TASK_vWake(TASK_INFO* b) { pthread_cond_broadcast(&b->TaskCond); }
+void TASK_vWake(TASK_INFO* b) { svc_clock::notify(&b->TaskCond); }
 
 bool TASK_bTerminateRequested() {
   const TASK_INFO* b = block_of(TASK_tOwnerId());
@@ -386,6 +387,8 @@ ERC L_TASK_Start(TASK task) {
   b.bTerminate.store(false);
   b.bAlive.store(true);
   pthread_t thread{};
+  // On simulated time the clock waits for the new thread from now on.
+  svc_clock::sim_expect();
   int rc = pthread_create(&thread, &attr, task_kickoff, &b);
   if (rc == EPERM && prio != 0) {
     // Real-time scheduling refused: the task runs ordinarily.
@@ -396,6 +399,7 @@ ERC L_TASK_Start(TASK task) {
   }
   pthread_attr_destroy(&attr);
   if (rc != 0) {
+    svc_clock::sim_expected_gone();
     b.bAlive.store(false);
     pthread_mutex_unlock(&s_startMutex);
     return -lsTASK_START;
@@ -409,7 +413,7 @@ ERC L_TASK_Start(TASK task) {
 
   TASK_INFO* me = block_of(TASK_tOwnerId());
   deactivate(me);
-  while (!s_kicked[slot]) pthread_cond_wait(&s_startCond, &s_startMutex);
+  while (!s_kicked[slot]) svc_clock::wait(&s_startCond, &s_startMutex);
   activate(me);
   pthread_mutex_unlock(&s_startMutex);
   return 0;

@@ -146,7 +146,7 @@ void* timer_thread(void*) {
     for (const TIMER_INFO* t : s_armed) next = std::min(next, t->u64Deadline);
     if (next == ~0ull || (s_hold && s_armed.empty())) {
       s_sleepsTo = ~0ull;
-      pthread_cond_wait(&s_cond, &s_mutex);
+      svc_clock::wait(&s_cond, &s_mutex);
     } else {
       s_sleepsTo = next;
       svc_clock::wait_until(&s_cond, &s_mutex, next);
@@ -248,7 +248,7 @@ TIMER_INFO* L_TIMER_Start(TIMER_INFO* t, TICKS tStart, TICKS tRecur, SEMA sema) 
     // On the virtual clock the thread is always woken: it may still sleep
     // towards a deadline of the host's clock, taken before the clock turned
     // virtual, which a virtual deadline cannot be compared with.
-    if (t->u64Deadline < s_sleepsTo || svc_clock::is_virtual()) pthread_cond_broadcast(&s_cond);
+    if (t->u64Deadline < s_sleepsTo || svc_clock::is_virtual()) svc_clock::notify(&s_cond);
   }
   pthread_mutex_unlock(&s_mutex);
   // No first delay: the semaphore is signalled now (the period, if any,
@@ -348,6 +348,6 @@ void L_TIMER_Debug() {
 void TIMER_vHoldDeliveries(bool hold) {
   pthread_mutex_lock(&s_mutex);
   s_hold = hold;
-  pthread_cond_broadcast(&s_cond);
+  svc_clock::notify(&s_cond);
   pthread_mutex_unlock(&s_mutex);
 }

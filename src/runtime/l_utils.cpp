@@ -528,7 +528,18 @@ pthread_t L_UTILS_threadCreateSimpleThread(const char* name, void* (*start)(void
     return 0;
   }
   pthread_t tid = 0;
-  rc = pthread_create(&tid, &attr, start, arg);
+  if (svc_clock::is_simulated()) {
+    // The thread takes part in simulated time: the clock waits for it.
+    svc_clock::SimStart* args = svc_clock::sim_start_args(name, start, arg);
+    svc_clock::sim_expect();
+    rc = pthread_create(&tid, &attr, svc_clock::sim_thread_main, args);
+    if (rc != 0) {
+      svc_clock::sim_expected_gone();
+      delete args;
+    }
+  } else {
+    rc = pthread_create(&tid, &attr, start, arg);
+  }
   pthread_attr_destroy(&attr);
   if (rc != 0) {
     log_me("pthread_create result = %d, %d, %s", rc, rc, std::strerror(rc));

@@ -1,10 +1,15 @@
+#include <sys/wait.h>
+
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "runtime/h_tick.h"
 #include "runtime/l_clock.h"
 #include "runtime/svc_clock.h"
 #include "support/svc_fixture.h"
+#include "support/test_child.h"
 
 using test_support::eventually;
 using test_support::settle;
@@ -104,6 +109,45 @@ TEST_F(ClockTest, SleepEndsWhenTheVirtualClockPassesIt) {
   EXPECT_TRUE(eventually([&] { return woke.load(); }));
   sleeper.join();
   EXPECT_FALSE(svc_clock::next_sleep_deadline(&deadline));
+}
+
+// A fresh process whose free-running count is first read on a virtual clock
+// far ahead of the host's (as a test of a whole test program may read it
+// first), then on the real clock and on a virtual clock started behind the
+// host's. Exit status 0 when every reading counts from an origin on its own
+// clock; 3 when something read the count before.
+int origin_child(const std::vector<std::string>&) {
+  timespec host{};
+  clock_gettime(CLOCK_MONOTONIC, &host);
+  const U64 host_ns = svc_clock::from_timespec(host);
+  svc_clock::use_virtual(host_ns + 1000000ull * 1000000000ull);
+  if (L_CLOCK_qwGetTimeInNans() != 0) return 3;
+  svc_clock::advance_ms(5000);
+  if (H_TICK_u32ReadFreeRunningTimerInMilliSeconds() != 5000u) return 4;
+  svc_clock::use_real();
+  // Counted on the host's clock again, from a new first reading.
+  const U64 real0 = L_CLOCK_qwGetTimeInNans();
+  const U64 later = svc_clock::mono_ns() + 2000000u;
+  while (svc_clock::mono_ns() < later) {
+  }
+  if (L_CLOCK_qwGetTimeInNans() <= real0) return 5;
+  // A virtual clock behind the host's counts from its own first reading.
+  svc_clock::use_virtual(1000000000ull);
+  (void)H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+  svc_clock::advance_ms(5000);
+  if (H_TICK_u32ReadFreeRunningTimerInMilliSeconds() != 5000u) return 6;
+  svc_clock::use_real();
+  return 0;
+}
+const bool kOriginChildRegistered = test_support::add_test_child("clock_origin", origin_child);
+
+TEST(ClockOrigin, AnOriginReadOnAVirtualClockEndsWithThatClock) {
+  const pid_t child = test_support::spawn_test_child("clock_origin", {});
+  ASSERT_GE(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: read before; 4: virtual count; 5: real count; 6: virtual behind the host";
 }
 
 TEST(ClockTicks, FineTimersAreRecordedButNeverFire) {

@@ -431,6 +431,13 @@ TEST_F(LUtils, AtohTable) {
 }
 
 TEST_F(LUtils, SetSysDateMovesOnlyTheApplicationClock) {
+  // The last value set is the process's: this test starts from none and
+  // gives back what it found (a repeated run started from its own last one).
+  struct LastSysDate {
+    U32 kept = L_UTILS_u32LastSysDateForTests();
+    LastSysDate() { L_UTILS_vSetLastSysDateForTests(0); }
+    ~LastSysDate() { L_UTILS_vSetLastSysDateForTests(kept); }
+  } last;
   svc_clock::use_virtual();
   const S64 before = svc_clock::wall_seconds();
   // The first call compares with 0.

@@ -246,9 +246,8 @@ inline void InterfaceGuard::Restore() {
 }
 
 // The virtual clock for one test: standing still until the test moves it.
-// It starts ahead of the real clock: the service layer counts its free-running
-// milliseconds from the first reading in the process, which may have been
-// taken on the real clock, and reads 0 for any time before it.
+// The service layer counts its free-running milliseconds from the first
+// reading on this clock.
 class VirtualClock {
  public:
   VirtualClock() { svc_clock::use_virtual(svc_clock::mono_ns() + 10000000000ull); }
