@@ -88,27 +88,34 @@ TEST(SonarCursorAndZoom, TheCursorFreezesThePictureAndViewReachesTheZoomView) {
   ASSERT_TRUE(unit.wait_for_output("sonar cursor removed", 60s)) << unit.out();
   std::this_thread::sleep_for(1500ms);
   ASSERT_TRUE(test_support::snapshot_screen(png, root.path() + "/c.png", &c));
-  std::this_thread::sleep_for(1000ms);
-  ASSERT_TRUE(test_support::snapshot_screen(png, root.path() + "/d.png", &d));
-  EXPECT_GT(differences(c, d), 0) << "the picture scrolls again";
+  // The picture scrolls again: a later screen differs from it (how soon the
+  // next ping is drawn depends on the machine's load, not on the unit).
+  EXPECT_TRUE(wait.until([&](const std::string&, const test_support::DecodedPng& s) {
+    if (s.width != 800 || differences(c, s) == 0) return false;
+    d = s;
+    return true;
+  }, 60s)) << "the picture scrolls again";
 
   ASSERT_TRUE(pad.press("view")) << pad.error();
   ASSERT_TRUE(unit.wait_for_output("eCurrentView 22", 60s)) << unit.out();
   ASSERT_TRUE(pad.press("view")) << pad.error();
   ASSERT_TRUE(unit.wait_for_output("eCurrentView 32", 60s)) << unit.out();
-  std::this_thread::sleep_for(1500ms);
-  ASSERT_TRUE(test_support::snapshot_screen(png, root.path() + "/e.png", &e));
   // Narrow unzoomed picture (320) without a strip: the zoom window's label
-  // divider at 477..479 (light, dark, light) over the rows below the labels.
-  int rows = 0;
-  for (int y = 60; y <= 160; ++y) {
-    ++rows;
-    EXPECT_EQ(e.at(477, y), e.at(479, y)) << y;
-    EXPECT_NE(e.at(478, y), e.at(477, y)) << y;
-    EXPECT_EQ(e.at(478, y), e.at(478, 100)) << y;
-  }
-  EXPECT_EQ(rows, 101);
-  // Left of it the zoom history, right of it the unzoomed picture: neither
+  // divider at 477..479 (light, dark, light) over the rows below the labels,
+  // once the zoom view is drawn (a loaded machine draws it late).
+  const auto divider_drawn = [](const test_support::DecodedPng& s) {
+    if (s.width != 800) return false;
+    for (int y = 60; y <= 160; ++y) {
+      if (s.at(477, y) != s.at(479, y) || s.at(478, y) == s.at(477, y) || s.at(478, y) != s.at(478, 100)) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(wait.until([&](const std::string&, const test_support::DecodedPng& s) {
+    if (!divider_drawn(s)) return false;
+    e = s;
+    return true;
+  }, 60s)) << "no zoom view with its divider";
+  // Left of the divider the zoom history, right of it the unzoomed picture: neither
   // is the divider's colour all the way down.
   int dividerLike = 0;
   for (int y = 60; y <= 160; ++y) dividerLike += e.at(476, y) == e.at(478, 100) ? 1 : 0;
