@@ -146,6 +146,22 @@ void sim_wake_locked(SimThread* t) {
   }
 }
 
+// Wakes one thread whose deadline the clock reached: the one due first (by
+// name among equals), so that threads due at the same time run one after
+// another, each until it waits again, in the same order in every run.
+// s_sim_mutex held.
+void sim_wake_first_due_locked() {
+  SimThread* next = nullptr;
+  for (SimThread* t : s_sim_threads) {
+    if (!t->blocked || t->deadline > s_virtual_mono.load()) continue;
+    if (next == nullptr || t->deadline < next->deadline ||
+        (t->deadline == next->deadline && std::strcmp(t->name, next->name) < 0)) {
+      next = t;
+    }
+  }
+  if (next != nullptr) sim_wake_locked(next);
+}
+
 // When nothing runs: moves the clock to the earliest deadline of the blocked
 // threads and wakes those whose deadline it reached. s_sim_mutex held.
 void sim_advance_locked() {
@@ -159,18 +175,7 @@ void sim_advance_locked() {
     s_virtual_mono.store(first);
     ++s_sim_jumps;
   }
-  // One thread at a time: the one due first (by name among equals), so that
-  // threads due at the same time run one after another, each until it
-  // waits again, in the same order in every run.
-  SimThread* next = nullptr;
-  for (SimThread* t : s_sim_threads) {
-    if (!t->blocked || t->deadline > s_virtual_mono.load()) continue;
-    if (next == nullptr || t->deadline < next->deadline ||
-        (t->deadline == next->deadline && std::strcmp(t->name, next->name) < 0)) {
-      next = t;
-    }
-  }
-  if (next != nullptr) sim_wake_locked(next);
+  sim_wake_first_due_locked();
 }
 
 // The calling thread's record when it takes part in simulated time now.
@@ -496,18 +501,7 @@ void advance_ns(U64 ns) {
   }
   std::lock_guard<std::mutex> lock(s_sim_mutex);
   s_virtual_mono.fetch_add(ns);
-  // One thread at a time: the one due first (by name among equals), so that
-  // threads due at the same time run one after another, each until it
-  // waits again, in the same order in every run.
-  SimThread* next = nullptr;
-  for (SimThread* t : s_sim_threads) {
-    if (!t->blocked || t->deadline > s_virtual_mono.load()) continue;
-    if (next == nullptr || t->deadline < next->deadline ||
-        (t->deadline == next->deadline && std::strcmp(t->name, next->name) < 0)) {
-      next = t;
-    }
-  }
-  if (next != nullptr) sim_wake_locked(next);
+  sim_wake_first_due_locked();
 }
 
 void use_real() {
