@@ -19,6 +19,7 @@
 #include "support/log_capture.h"
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
+#include "support/virtual_drive.h"
 
 namespace fs = std::filesystem;
 
@@ -83,6 +84,16 @@ class SdCardTest : public ::testing::Test {
     return finished - start;
   }
 
+  // Moves the clock through the waits' deadlines (the hot-plug thread's 2 s
+  // settle time among them, however late it began) until the card timer's
+  // semaphore is signalled. Other threads' earlier deadlines may be passed on
+  // the way before the settle time begins: twice the settle time at most.
+  static bool settled_and_signalled() {
+    return test_clock::advance_through_deadlines([] { return test_support::signalled(SEMA_TIMER_MMC); },
+                                                 2 * kHotplugSettleMs);
+  }
+  static constexpr U64 kHotplugSettleMs = 2000;
+
   static test_support::TempRoot* root_;
   std::unique_ptr<test_support::LogCapture> log_;
   std::thread worker_;
@@ -96,8 +107,10 @@ TEST_F(SdCardTest, InsertionAndRemovalGiveOneReportEach) {
   insert(0);
   ASSERT_TRUE(eventually([&] { return log_->count("KLV DD_SD inserting MMC 1") == 1; }, 3000)) << log_->text();
   EXPECT_EQ(L_SEMA_GetWaitingTaskID(SEMA_TIMER_MMC), -lsSEMA_PENDING) << "signalled only after 2 s";
-  svc_clock::advance_ms(2000);
-  ASSERT_TRUE(eventually([] { return test_support::signalled(SEMA_TIMER_MMC); }, 3000));
+  // The hot-plug thread logs before its settle time begins: the clock is moved
+  // to that sleep's end once the thread sleeps, not 2 s on from whenever the
+  // log line was read (a loaded machine starts the sleep later).
+  ASSERT_TRUE(settled_and_signalled()) << log_->text();
   L_SEMA_SetPending(SEMA_TIMER_MMC);
   // The partition's creation repeats the mask: no second report.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -111,8 +124,7 @@ TEST_F(SdCardTest, InsertionAndRemovalGiveOneReportEach) {
 
   fs::remove_all(card(0));
   ASSERT_TRUE(eventually([&] { return log_->count("KLV DD_SD removing MMC 1") == 1; }, 3000)) << log_->text();
-  svc_clock::advance_ms(2000);
-  ASSERT_TRUE(eventually([] { return test_support::signalled(SEMA_TIMER_MMC); }, 3000));
+  ASSERT_TRUE(settled_and_signalled()) << log_->text();
 
   insert(1);
   ASSERT_TRUE(eventually([&] { return log_->count("KLV DD_SD inserting MMC 2") == 1; }, 3000)) << log_->text();
