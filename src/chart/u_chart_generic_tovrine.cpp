@@ -85,8 +85,10 @@ bool is_path(const char* cPath, const char* unitPath) { return cPath != nullptr 
 void clear_text(char (&text)[kPathBytes]) { std::memset(text, 0, sizeof text); }
 
 void keep_text(char (&field)[kPathBytes], const char* text) {
-  std::strncpy(field, text, sizeof field - 1);
-  field[sizeof field - 1] = '\0';
+  // At most the field's room less its zero byte; the rest of the field zero.
+  const std::size_t n = strnlen(text, sizeof field - 1);
+  std::memcpy(field, text, n);
+  std::memset(field + n, 0, sizeof field - n);
 }
 
 bool is_folder(const std::string& hostPath) {
