@@ -23,14 +23,18 @@
 #include <vector>
 
 #include "bench/tovrine/duz_bench_writer.h"
+#include "bench/tovrine/duz_pane_frames.h"
 #include "tovrine/DuzChartStore.h"
 #include "tovrine/DuzOrvantaInterface.h"
 #include "tovrine/DuzOrvantaInterfaceState.h"
 
 namespace {
 
-constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
+using duz_pane_frames::CountTiles;
+using duz_pane_frames::Frame;
+using duz_pane_frames::kHeight;
+using duz_pane_frames::kWidth;
+using duz_pane_frames::NewBuffer;
 
 // Writes enc/cells.duz, or the word "absent" into absent.txt; the middle of
 // AA500015 into middle.txt.
@@ -100,18 +104,6 @@ class Cells {
     SetViewRotation(0.0);
     SetViewScale(5.0);
   }
-  static int Frame(std::vector<quint16>& buffer) {
-    SetFastRendering(GetRenderingPercentage(0) == 0 ? TRUE : FALSE);
-    vSetDuzViews();
-    return vRenderDuzChart(kWidth, kHeight, buffer.data(), 0);
-  }
-  static bool Complete(std::vector<quint16>& buffer) {
-    for (int i = 0; i < 10; ++i) {
-      if (Frame(buffer) != 0) return false;
-      if (GetRenderingPercentage(0) == 100 && m_renderStateMap[0].bPreviousRenderFull) return true;
-    }
-    return false;
-  }
 
  private:
   std::string m_folder;
@@ -126,15 +118,6 @@ Cells& TheCells() {
   return cells;
 }
 
-std::vector<quint16> NewBuffer() { return std::vector<quint16>(static_cast<size_t>(kWidth) * kHeight, 0); }
-
-void CountTiles(benchmark::State& state) {
-  const DuzRenderState& s = m_renderStateMap[0];
-  const int tiles = s.renderProgress ? s.renderProgress->m_tileCount : 0;
-  state.counters["tiles"] = tiles;
-  state.counters["drawn"] = s.previousRenderedTileCount == 0 ? tiles : s.previousRenderedTileCount;
-}
-
 void BM_EncFrameCold(benchmark::State& state) {
   const Cells& cells = TheCells();
   if (!cells.present()) {
@@ -146,7 +129,7 @@ void BM_EncFrameCold(benchmark::State& state) {
     state.PauseTiming();
     cells.Restart();
     state.ResumeTiming();
-    if (Cells::Frame(buffer) != 0) {
+    if (Frame(buffer) != 0) {
       state.SkipWithError("the render was refused");
       return;
     }
@@ -163,28 +146,7 @@ void BM_EncFrameCached(benchmark::State& state) {
     return;
   }
   cells.Restart();
-  std::vector<quint16> buffer = NewBuffer();
-  if (!Cells::Complete(buffer)) {
-    state.SkipWithError("the view did not complete");
-    return;
-  }
-  U32 gps = std::max<U32>(1700000000u, static_cast<U32>(m_s64GpsTimeInMSec.load() / 1000));
-  for (auto _ : state) {
-    state.PauseTiming();
-    gps += 360;
-    if (bSetTovrineGPSTimeInSec(gps) != TRUE) std::abort();
-    state.ResumeTiming();
-    if (Cells::Frame(buffer) != 0) {
-      state.SkipWithError("the render was refused");
-      return;
-    }
-    benchmark::DoNotOptimize(buffer.data());
-  }
-  const DuzRenderState& s = m_renderStateMap[0];
-  if (!s.renderProgress || s.renderProgress->m_cachedCount != s.renderProgress->m_tileCount) {
-    state.SkipWithError("a cached render drew new tiles");
-  }
-  CountTiles(state);
+  if (duz_pane_frames::CachedFrames(state)) CountTiles(state);
 }
 BENCHMARK(BM_EncFrameCached)->Unit(benchmark::kMillisecond);
 

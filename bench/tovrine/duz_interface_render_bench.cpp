@@ -24,14 +24,18 @@
 #include <vector>
 
 #include "bench/tovrine/duz_bench_writer.h"
+#include "bench/tovrine/duz_pane_frames.h"
 #include "tovrine/DuzOrvantaInterface.h"
 #include "tovrine/DuzOrvantaInterfaceState.h"
 #include "tovrine/WebMercator.h"
 
 namespace {
 
-constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
+using duz_pane_frames::Complete;
+using duz_pane_frames::Frame;
+using duz_pane_frames::kHeight;
+using duz_pane_frames::kWidth;
+using duz_pane_frames::NewBuffer;
 constexpr double kLat = 50.70;
 constexpr double kLon = -1.30;
 constexpr double kMercatorMetresPerPixel = 65.0;
@@ -107,20 +111,6 @@ class Card {
     SetViewRotation(0.0);
     SetViewScale(kMercatorMetresPerPixel * DuzLib::WebMercator::MetersPerMercatorMeter(kLat));
   }
-  // One frame of pane 0 as the chart-source layer asks for it.
-  static int Frame(std::vector<quint16>& buffer) {
-    SetFastRendering(GetRenderingPercentage(0) == 0 ? TRUE : FALSE);
-    vSetDuzViews();
-    return vRenderDuzChart(kWidth, kHeight, buffer.data(), 0);
-  }
-  // Frames until pane 0 is complete and full.
-  static bool Complete(std::vector<quint16>& buffer) {
-    for (int i = 0; i < 10; ++i) {
-      if (Frame(buffer) != 0) return false;
-      if (GetRenderingPercentage(0) == 100 && m_renderStateMap[0].bPreviousRenderFull) return true;
-    }
-    return false;
-  }
 
  private:
   std::string m_folder;
@@ -131,15 +121,10 @@ Card& TheCard() {
   return card;
 }
 
-std::vector<quint16> NewBuffer() { return std::vector<quint16>(static_cast<size_t>(kWidth) * kHeight, 0); }
-
-// Tiles of the last render of pane 0 and how many it drew.
+// Tiles of the last render of pane 0, how many it drew, and how complete it is.
 void CountTiles(benchmark::State& state) {
-  const DuzRenderState& s = m_renderStateMap[0];
-  const int tiles = s.renderProgress ? s.renderProgress->m_tileCount : 0;
-  state.counters["tiles"] = tiles;
-  state.counters["drawn"] = s.previousRenderedTileCount == 0 ? tiles : s.previousRenderedTileCount;
-  state.counters["percent"] = s.s32RenderingPercentage;
+  duz_pane_frames::CountTiles(state);
+  state.counters["percent"] = m_renderStateMap[0].s32RenderingPercentage;
 }
 
 void BM_InterfaceCold(benchmark::State& state) {
@@ -149,7 +134,7 @@ void BM_InterfaceCold(benchmark::State& state) {
     state.PauseTiming();
     Card::Restart();
     state.ResumeTiming();
-    if (Card::Frame(buffer) != 0) {
+    if (Frame(buffer) != 0) {
       state.SkipWithError("the render was refused");
       return;
     }
@@ -162,29 +147,7 @@ BENCHMARK(BM_InterfaceCold)->Unit(benchmark::kMillisecond);
 void BM_InterfaceCached(benchmark::State& state) {
   TheCard();
   Card::Restart();
-  std::vector<quint16> buffer = NewBuffer();
-  if (!Card::Complete(buffer)) {
-    state.SkipWithError("the view did not complete");
-    return;
-  }
-  // On from the time stored by an earlier run of this benchmark.
-  U32 gps = std::max<U32>(1700000000u, static_cast<U32>(m_s64GpsTimeInMSec.load() / 1000));
-  for (auto _ : state) {
-    state.PauseTiming();
-    gps += 360;
-    if (bSetTovrineGPSTimeInSec(gps) != TRUE) std::abort();
-    state.ResumeTiming();
-    if (Card::Frame(buffer) != 0) {
-      state.SkipWithError("the render was refused");
-      return;
-    }
-    benchmark::DoNotOptimize(buffer.data());
-  }
-  const DuzRenderState& s = m_renderStateMap[0];
-  if (!s.renderProgress || s.renderProgress->m_cachedCount != s.renderProgress->m_tileCount) {
-    state.SkipWithError("a cached render drew new tiles");
-  }
-  CountTiles(state);
+  if (duz_pane_frames::CachedFrames(state)) CountTiles(state);
 }
 BENCHMARK(BM_InterfaceCached)->Unit(benchmark::kMillisecond);
 
@@ -192,12 +155,12 @@ void BM_InterfaceReused(benchmark::State& state) {
   TheCard();
   Card::Restart();
   std::vector<quint16> buffer = NewBuffer();
-  if (!Card::Complete(buffer)) {
+  if (!Complete(buffer)) {
     state.SkipWithError("the view did not complete");
     return;
   }
   for (auto _ : state) {
-    if (Card::Frame(buffer) != 0) {
+    if (Frame(buffer) != 0) {
       state.SkipWithError("the render was refused");
       return;
     }

@@ -380,14 +380,28 @@ def with_card(unit, *kind):
     return done.stdout
 
 
-def owner_simulator(unit):
-    """A new unit as scripts/run.sh boots it: the splash, MENU, DOWN, RIGHT
-    ("Simulator"), EXIT past the disclaimer and the quick set-up."""
+def choose_simulator(unit, shown):
+    """Starts the unit: on the splash MENU, DOWN to "Simulator" and RIGHT,
+    until the log shows `shown` (the screen that follows: the disclaimer,
+    or the ice-mode note before it)."""
     unit.start()
     unit.wait_screen(splash_shown, what="the splash")
     step(unit, "menu", logged(unit, r"update CVEW to 2$"))
     still_key(unit, "down")
-    step(unit, "right", logged(unit, r"update CVEW to 4$"))
+    step(unit, "right", logged(unit, shown))
+
+
+def zoom_in_to(unit, scale):
+    """ZOOM IN one step at a time until the chart scale "SNCS" is `scale`."""
+    while (last_value(unit, "SNCS") or 0) > scale:
+        now = last_value(unit, "SNCS")
+        step(unit, "zoom_in", logged(unit, r"watch SNCS = %d \(valid\)" % (now - 1)))
+
+
+def owner_simulator(unit):
+    """A new unit as scripts/run.sh boots it: the splash, MENU, DOWN, RIGHT
+    ("Simulator"), EXIT past the disclaimer and the quick set-up."""
+    choose_simulator(unit, r"update CVEW to 4$")
     step(unit, "exit", logged(unit, r"system started \(state 4\)"))
     unit.wait_screen(quick_setup_shown, what="the quick set-up")
     step(unit, "exit", screen_is(unit, lambda p: panel(p, (200, 100, 599, 379)) < 500))
@@ -483,12 +497,7 @@ def boot_card_lake(unit, shoot):
     search run: its cells marked over the lake."""
     with_card(unit, "lake")
     unit.env["TORVEX_NVR_SET"] = "SICE=1"
-    unit.start()
-    unit.wait_screen(splash_shown, what="the splash")
-    step(unit, "menu", logged(unit, r"update CVEW to 2$"))
-    still_key(unit, "down")
-    # RIGHT chooses "Simulator" (as 5 s without a key would).
-    step(unit, "right", logged(unit, r"update CVEW to 3$"))
+    choose_simulator(unit, r"update CVEW to 3$")
     # The ice-mode note and the disclaimer, each put away by EXIT.
     step(unit, "exit", logged(unit, r"update CVEW to 4$"))
     step(unit, "exit", logged(unit, r"system started \(state 4\)"))
@@ -512,9 +521,7 @@ def boot_card_lake(unit, shoot):
     unit.wait_screen(lake_chart_shown, limit=120, what="the lake chart")
     # ZOOM IN to the scale 12 ("SNCS"), where the lake fills the pane and a
     # search's cells are drawn as squares.
-    while (last_value(unit, "SNCS") or 0) > 12:
-        scale = last_value(unit, "SNCS")
-        step(unit, "zoom_in", logged(unit, r"watch SNCS = %d \(valid\)" % (scale - 1)))
+    zoom_in_to(unit, 12)
     shoot(unit, "card-lake-chart", unit.wait_screen(lake_chart_near, limit=120, what="the lake chart"))
     # INFO: "Chart Info" with its one line "CatchSignal"; RIGHT lists the
     # card's lakes ("Select Lake"): DOWN to the lake, RIGHT loads it and opens
@@ -564,19 +571,13 @@ def boot_card_enc(unit, shoot):
     if not found:
         raise ud.DriverError("cards.sh enc printed no TORVEX_NVR_SET: %r" % printed)
     unit.env["TORVEX_NVR_SET"] = found.group(1)
-    unit.start()
-    unit.wait_screen(splash_shown, what="the splash")
-    step(unit, "menu", logged(unit, r"update CVEW to 2$"))
-    still_key(unit, "down")
-    step(unit, "right", logged(unit, r"update CVEW to 4$"))
+    choose_simulator(unit, r"update CVEW to 4$")
     step(unit, "exit", logged(unit, r"system started \(state 4\)"))
     unit.wait_log(r"has valid duz detail chart /mnt/mmc0/")
     unit.wait_log(r"navigation set up for the receiver")
     view_to(unit, 40, presses=12)
     # ZOOM IN to the scale 14 ("SNCS"), where the harbour cell fills the pane.
-    while (last_value(unit, "SNCS") or 0) > 14:
-        scale = last_value(unit, "SNCS")
-        step(unit, "zoom_in", logged(unit, r"watch SNCS = %d \(valid\)" % (scale - 1)))
+    zoom_in_to(unit, 14)
     shoot(unit, "card-enc-chart", unit.wait_screen(enc_chart_shown, limit=120, what="the in-house chart"))
 
 
