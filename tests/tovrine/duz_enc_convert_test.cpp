@@ -174,12 +174,7 @@ class EncConvert : public ::testing::Test {
     SetViewRotation(0.0);
     SetViewScale(metresPerPixel);
     vSetDuzViews();
-    for (int i = 0; i < 5; ++i) {
-      SetFastRendering(GetRenderingPercentage(0) == 0 ? TRUE : FALSE);
-      vSetDuzViews();
-      EXPECT_EQ(vRenderDuzChart(kWidth, kHeight, buffer_.data(), 0), 0);
-      if (GetRenderingPercentage(0) == 100 && m_renderStateMap[0].bPreviousRenderFull) break;
-    }
+    RenderUntilComplete(buffer_, kWidth, kHeight);
     duz_test::KeepPicture(QImage(reinterpret_cast<const uchar*>(buffer_.data()), kWidth, kHeight,
                                  QImage::Format_RGB16),
                           picture);

@@ -231,13 +231,8 @@ class EncS58Picture : public ::testing::TestWithParam<View> {
     SetViewPosition(seen_.midLat, seen_.midLon);
     SetViewRotation(view.rotation);
     SetViewScale(view.metresPerPixel);
-    for (int i = 0; i < 5; ++i) {
-      SetFastRendering(GetRenderingPercentage(0) == 0 ? TRUE : FALSE);
-      vSetDuzViews();
-      ASSERT_EQ(vRenderDuzChart(kWidth, kHeight, buffer_.data(), 0), 0);
-      if (GetRenderingPercentage(0) == 100 && m_renderStateMap[0].bPreviousRenderFull) break;
-    }
-    ASSERT_EQ(GetRenderingPercentage(0), 100);
+    ASSERT_EQ(RenderUntilComplete(buffer_, kWidth, kHeight), 100);
+    ASSERT_FALSE(HasFailure()) << "a frame was refused";
     duz_test::KeepPicture(QImage(reinterpret_cast<const uchar*>(buffer_.data()), kWidth, kHeight,
                                  QImage::Format_RGB16),
                           std::string("enc_s58_") + view.name + ".png");

@@ -88,11 +88,7 @@ class InterfaceRender : public ::testing::Test {
   }
   // Frames until the view reports 100 (at most five); the last percentage.
   S32 RenderUntilComplete(int viewId = 0) {
-    for (int i = 0; i < 5; ++i) {
-      EXPECT_EQ(RenderOnce(viewId), 0);
-      if (GetRenderingPercentage(viewId) == 100 && m_renderStateMap[viewId].bPreviousRenderFull) break;
-    }
-    return GetRenderingPercentage(viewId);
+    return duz_interface_support::RenderUntilComplete(buffer_, road::kWidth, road::kHeight, viewId);
   }
 
   quint16 At(double east, double north) {

@@ -325,6 +325,19 @@ inline QSharedPointer<SteppedProgress> InstallProgress(int viewId, std::function
   return progress;
 }
 
+// Frames of view `viewId` into `buffer` (width x height) as the chart-source
+// layer asks for them, until the view reports 100 and a full render (at most
+// five); each frame must be taken. The last percentage.
+inline S32 RenderUntilComplete(std::vector<quint16>& buffer, int width, int height, int viewId = 0) {
+  for (int i = 0; i < 5; ++i) {
+    SetFastRendering(GetRenderingPercentage(viewId) == 0 ? TRUE : FALSE);
+    vSetDuzViews();
+    EXPECT_EQ(vRenderDuzChart(width, height, buffer.data(), viewId), 0);
+    if (GetRenderingPercentage(viewId) == 100 && m_renderStateMap[viewId].bPreviousRenderFull) break;
+  }
+  return GetRenderingPercentage(viewId);
+}
+
 // One RGB565 pixel of a buffer of `width` (even) pixels per row.
 inline quint16 Pixel(const std::vector<quint16>& buffer, int width, double x, double y) {
   return buffer[static_cast<size_t>(static_cast<int>(y)) * static_cast<size_t>(width) + static_cast<size_t>(static_cast<int>(x))];
