@@ -14,6 +14,10 @@
 #                                    an in-house vector chart card made from ENC cells
 #                                    (tools/enc); prints the TORVEX_NVR_SET that starts the
 #                                    simulated boat inside the first cell
+#   scripts/cards.sh shared [SLOT]   the live map's shared tiles around the simulator's start
+#                                    point, with the edge-mark chart the live map needs; prints
+#                                    the TORVEX_NVR_SET of the unit's start and the command that
+#                                    gives the running unit a receiver at that point
 #   scripts/cards.sh eject SLOT      takes the card out (its folder removed)
 #
 # SLOT is 0 or 1 (default 0). A card is made once into build/cards/<kind> (TORVEX_CARDS_DIR
@@ -25,7 +29,7 @@ py=/usr/bin/python3
 tools="$here/tools"
 
 usage() {
-  sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
@@ -44,6 +48,8 @@ slot_of() {
 
 # The simulator's start point (Mercator metres, x then y).
 start_x=-8930670 start_y=2944465
+# The same point in degrees, as the GPS diagnostic view shows it.
+start_lat=25.70792 start_lon=-80.22210
 # The ice-fishing simulator's start (46.29235 N, 93.78722 W) in UTM metres of
 # zone 15, the lake-chart card's and the fishing data's zone.
 ice_e=439366 ice_n=5126832
@@ -86,6 +92,10 @@ make_lake() {
   "$py" "$tools/fishspot/ready_lake.py" "$ice_e" "$ice_n" >"$desc"
   "$py" "$tools/fishspot/make_lake_package.py" card "$desc" "$out"
   rm -f "$desc"
+}
+
+make_shared() {
+  "$py" "$tools/screens/shared_card.py" "$1" --centre "$start_lat" "$start_lon"
 }
 
 # cached KIND MAKER STAMP: build/cards/KIND made by MAKER unless its stamp is STAMP.
@@ -141,6 +151,29 @@ case "$kind" in
     # takes the factory's start point instead.
     echo "cards.sh: start the simulated boat inside the first cell with:" >&2
     echo "TORVEX_NVR_SET=SQCD=0,$start"
+    ;;
+  shared)
+    slot="$(slot_of "${1:-0}")"
+    made="$(cached shared make_shared "$(stamp_of "$0" "$tools/screens/shared_card.py" "$tools/socialtiles/socialtiles.py" \
+      "$tools/edgemark/edgemark.py" "$tools/lakecard/card.py")")"
+    insert "$made" "$slot"
+    # The unit takes shared tiles only from a receiver's position, not in the
+    # simulator: the sentences of a receiver lying still at the start point
+    # for an hour, which the serial line's relay passes on at its speed.
+    receiver="$cards_dir/shared-receiver.nmea"
+    if [[ ! -s "$receiver" || "$receiver" -ot "$0" ]]; then
+      "$py" "$tools/nmea/gen_nmea_track.py" --lat "$start_lat" --lon "$start_lon" --knots 0 --epochs 3600 \
+        >"$receiver.new"
+      mv "$receiver.new" "$receiver"
+    fi
+    # SCSL=1: the flash's basemap is the chart under the map (the edge-mark
+    # chart is a lake-chart card without a lake); SACE=1: the shared tiles'
+    # borders are drawn; SQCD=0 counts the quick set-up as done, as the first
+    # boot's quick set-up gives the map source back to "Auto".
+    echo "cards.sh: start the unit with (then choose \"Normal\"):" >&2
+    echo "TORVEX_NVR_SET=SQCD=0,SCSL=1,SACE=1"
+    echo "cards.sh: once it runs, give it a receiver at the simulator's start point (another terminal):" >&2
+    printf 'cat %q > "$(awk '"'"'$1 == 2 {print $3}'"'"' %q)"\n' "$receiver" "$root/uart_peers.txt"
     ;;
   eject)
     slot="$(slot_of "${1:-}")"

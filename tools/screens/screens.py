@@ -33,7 +33,7 @@ SCREENS = [
 # The small set shown by the guide (docs/screens/).
 DOCS = ["sonar-2d", "big-digits", "flasher", "main-menu", "power-menu", "gps-view", "system-status",
         "man-overboard", "card-tide-station", "card-pilot-book", "card-birds-eye", "card-lake-chart",
-        "card-catch-signal", "card-enc-chart"]
+        "card-catch-signal", "card-enc-chart", "card-live-map"]
 DOCS_LIMIT = 60 * 1024
 
 SERIAL = "SENU=1001"
@@ -174,12 +174,39 @@ def last_value(unit, item):
     return None
 
 
+def count_lines(unit, pattern):
+    rx = re.compile(pattern)
+    with unit._lock:
+        return sum(1 for line in unit.lines if line and rx.search(line))
+
+
+def last_match(unit, pattern):
+    rx = re.compile(pattern)
+    with unit._lock:
+        lines = list(unit.lines)
+    for line in reversed(lines):
+        m = line and rx.search(line)
+        if m:
+            return m
+    return None
+
+
+VIEW_HANDLED = r"M_VIEWKEY: view released, handled"
+
+
 def view_to(unit, view, presses=10):
-    """VIEW until the unit shows `view` (the views step round)."""
+    """VIEW until the unit shows `view` (the views step round). Each press
+    is done once the view key's task has handled it (a watch line seen
+    after the press may be the previous press's, read late); the view it
+    chose ("update CVEW to") is then awaited in the watch lines."""
     for _ in range(presses):
         if current_view(unit) == view:
             return
-        step(unit, "view", logged(unit, r"watch CVEW = \d+ \(valid\)"))
+        handled = count_lines(unit, VIEW_HANDLED)
+        step(unit, "view", lambda since: count_lines(unit, VIEW_HANDLED) > handled)
+        chosen = last_match(unit, r"update CVEW to (\d+)$")
+        if chosen:
+            unit.wait_log(r"watch CVEW = %s \(valid\)" % chosen.group(1), max(0, unit.mark() - 200))
     if current_view(unit) != view:
         raise ud.DriverError("VIEW did not reach view %d" % view)
 
@@ -581,6 +608,138 @@ def boot_card_enc(unit, shoot):
     shoot(unit, "card-enc-chart", unit.wait_screen(enc_chart_shown, limit=120, what="the in-house chart"))
 
 
+# The live map's colour bar on the chart view: the row across its middle,
+# shallow (left) to deep (right); and the chart pane searched, between the
+# readouts and the bar. The shared tiles' borders are pure red.
+BAR_ROW, BAR_LEFT, BAR_RIGHT = 379, 663, 787
+MAP_PANE = (180, 40, 650, 460)
+BORDER_RED = (255, 0, 0)
+
+
+def live_map_shown(p):
+    """The shared tiles' map on the pane: at least 8 of the bar's colours
+    over 8000 pixels of the pane, and two rows of tile border across it."""
+    import numpy as np
+    bar = p[BAR_ROW, BAR_LEFT:BAR_RIGHT + 1].astype(np.uint32)
+    keys = set(((bar[:, 0] << 16) | (bar[:, 1] << 8) | bar[:, 2]).tolist())
+    if len(keys) < 16:
+        return False  # no colour bar, no map
+    x0, y0, x1, y1 = MAP_PANE
+    area = p[y0:y1 + 1, x0:x1 + 1].astype(np.uint32)
+    flat = ((area[:, :, 0] << 16) | (area[:, :, 1] << 8) | area[:, :, 2]).reshape(-1)
+    shown = np.isin(flat, np.array(sorted(keys), dtype=np.uint32))
+    colours = len(np.unique(flat[shown]))
+    red = np.all(area == np.array(BORDER_RED, dtype=np.uint32), axis=2).sum(axis=1)
+    if not (int(shown.sum()) > 8000 and colours >= 8 and int((red >= 300).sum()) >= 2):
+        return False
+    # Drawn whole: the block of the map is about square, and the chart's
+    # white water shows nowhere inside it (a sub-tile still to come) but
+    # around the boat's icon in its middle.
+    ys, xs = np.nonzero(shown.reshape(area.shape[:2]))
+    top, bottom, left, right = int(ys.min()), int(ys.max()), int(xs.min()), int(xs.max())
+    width, height = right - left + 1, bottom - top + 1
+    if min(width, height) < 80 or abs(width - height) > max(width, height) // 10:
+        return False
+    block = area[top:bottom + 1, left:right + 1]
+    white = np.all(block == np.array(WHITE, dtype=np.uint32), axis=2)
+    cy, cx = height // 2, width // 2
+    white[max(0, cy - 14):cy + 15, max(0, cx - 14):cx + 15] = False
+    return int(white.sum()) < 50
+
+
+def peer_of(unit, channel):
+    """The peer side of a serial channel once this run of the unit has
+    listed it in <root>/uart_peers.txt (a file of an earlier run names
+    other pseudo-terminals)."""
+    found = unit.wait_log(r"uart %d: .* peer side (\S+)" % channel)
+    path = os.path.join(unit.root, "uart_peers.txt")
+    end = time.monotonic() + ud.DEADLINE
+    while time.monotonic() < end:
+        try:
+            with open(path) as f:
+                if any(line.split()[:1] == [str(channel)] and found.group(1) in line.split() for line in f):
+                    return found.group(1)
+        except OSError:
+            pass
+        time.sleep(0.1)
+    raise ud.DriverError("%s does not list channel %d's peer %s" % (path, channel, found.group(1)))
+
+
+def map_built(unit):
+    """The log position of the last load of the live map that took shared
+    points ("N" above 0), when the mapping task has finished every map tile
+    since and no other load began; else None."""
+    with unit._lock:
+        lines = list(unit.lines)
+    load = None
+    for i in range(len(lines) - 1, -1, -1):
+        m = lines[i] and re.search(r"Load duration: \d+, N: (\d+)", lines[i])
+        if m:
+            load = i if int(m.group(1)) > 0 else None
+            break
+    if load is None:
+        return None
+    return load if any(line and "all tiles done!" in line for line in lines[load:]) else None
+
+
+def wait_map_built(unit, limit=120):
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        built = map_built(unit)
+        if built is not None:
+            return built
+        if unit.proc.poll() is not None:
+            raise ud.DriverError("the unit ended (status %s) before the live map was built" % unit.proc.returncode)
+        time.sleep(0.1)
+    raise ud.DriverError("no live map of shared points built within %.0f s" % limit)
+
+
+def boot_card_shared(unit, shoot):
+    """The live map's shared tiles: the unit started as cards.sh says, its
+    receiver given by the command cards.sh prints; on the chart view,
+    zoomed in twice, the map of the tiles' depths inside their borders."""
+    printed = with_card(unit, "shared")
+    settings = re.search(r"^TORVEX_NVR_SET=(\S+)$", printed, re.M)
+    feed = re.search(r"^cat .*$", printed, re.M)
+    if not settings or not feed:
+        raise ud.DriverError("cards.sh shared printed no start settings or receiver: %r" % printed)
+    unit.env["TORVEX_NVR_SET"] = settings.group(1)
+    unit.start()
+    receiver = None
+    try:
+        # The splash: EXIT starts the unit as "Normal" (the disclaimer next).
+        unit.wait_screen(splash_shown, what="the splash")
+        peer_of(unit, 2)
+        receiver = subprocess.Popen(["/bin/sh", "-c", feed.group(0)], cwd=SOURCE, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        step(unit, "exit", logged(unit, r"update CVEW to 4$"))
+        step(unit, "exit", logged(unit, r"system started \(state 3\)"))
+        unit.wait_log(r"navigation set up for the receiver", limit=120)
+        # A card that came after the start is taken as the save location when
+        # the receiver is found, and a note says so: RIGHT confirms it.
+        if unit.find(r"Mapweaver live message = 5"):
+            unit.wait_log(r"M_MESSAGEBOX claims")
+            step(unit, "right", lambda since: unit.find(r"M_MESSAGEBOX lets go", since))
+        view_to(unit, 40, presses=12)
+        first = last_value(unit, "SNCS")
+        if first is None:
+            raise ud.DriverError("no chart scale (SNCS) logged")
+        zoom_in_to(unit, first - 2)
+        # The map is built in the background: taken once a load of shared
+        # points has been gridded whole and no load came after it.
+        for _ in range(3):
+            built = wait_map_built(unit)
+            pixels = unit.wait_screen(live_map_shown, limit=120, what="the live map of the shared tiles")
+            if map_built(unit) == built:
+                shoot(unit, "card-live-map", pixels)
+                return
+        raise ud.DriverError("the live map was built again and again")
+    finally:
+        if receiver is not None:
+            receiver.kill()
+            receiver.wait()
+
+
 class NmeaFeeder:
     """A receiver on the peer side of serial channel 1: one epoch of the
     track generator's sentences a second, from when the unit lists its
@@ -662,6 +821,7 @@ CARD_BOOTS = [
     ("card-lake", boot_card_lake, ["card-lake-chart", "card-catch-signal"], {"TORVEX_WATCH": "CVEW,IPCS,CSL0,SNCS"},
      []),
     ("card-enc", boot_card_enc, ["card-enc-chart"], {"TORVEX_WATCH": "CVEW,IPCS,CSL0,SNCS"}, []),
+    ("card-shared", boot_card_shared, ["card-live-map"], {"TORVEX_WATCH": "CVEW,SNCS,SACS,SCSL,SACE"}, []),
 ]
 
 
@@ -676,6 +836,9 @@ def run_boot(boot, exe, scene, shooter, keep, verbose, log_dir):
         fn(unit, shooter.take)
     except ud.DriverError as e:
         error = str(e)
+        # The screen shown when the boot gave up, to be looked at.
+        if os.path.exists(unit.png):
+            shutil.copy(unit.png, os.path.join(log_dir, "boot-%s-failed.png" % name))
     finally:
         unit.stop()
         with open(os.path.join(log_dir, "boot-%s.log" % name), "w") as f:
