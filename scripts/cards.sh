@@ -168,8 +168,8 @@ case "$kind" in
     fi
     # SCSL=1: the flash's basemap is the chart under the map (the edge-mark
     # chart is a lake-chart card without a lake); SACE=1: the shared tiles'
-    # borders are drawn; SQCD=0 counts the quick set-up as done, as the first
-    # boot's quick set-up gives the map source back to "Auto".
+    # borders are drawn; SQCD=0 counts the quick set-up as done, as a boot
+    # that still has it to do gives the map source back to "Auto".
     echo "cards.sh: start the unit with (then choose \"Normal\"):" >&2
     echo "TORVEX_NVR_SET=SQCD=0,SCSL=1,SACE=1"
     echo "cards.sh: once it runs, give it a receiver at the simulator's start point (another terminal):" >&2
