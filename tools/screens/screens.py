@@ -12,6 +12,7 @@ import argparse
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import threading
@@ -710,10 +711,15 @@ def boot_card_shared(unit, shoot):
         # The splash: EXIT starts the unit as "Normal" (the disclaimer next).
         unit.wait_screen(splash_shown, what="the splash")
         peer_of(unit, 2)
+        # The line in a session of its own: ended with its cat at the end.
         receiver = subprocess.Popen(["/bin/sh", "-c", feed.group(0)], cwd=SOURCE, stdin=subprocess.DEVNULL,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        step(unit, "exit", logged(unit, r"update CVEW to 4$"))
-        step(unit, "exit", logged(unit, r"system started \(state 3\)"))
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        # (The splash leaves by itself after 12 s: on a slow machine the
+        # disclaimer may already be there.)
+        if not unit.find(r"update CVEW to 4$"):
+            step(unit, "exit", logged(unit, r"update CVEW to 4$|system started \(state 3\)"))
+        if not unit.find(r"system started \(state 3\)"):
+            step(unit, "exit", logged(unit, r"system started \(state 3\)"))
         unit.wait_log(r"navigation set up for the receiver", limit=120)
         # A card that came after the start is taken as the save location when
         # the receiver is found, and a note says so: RIGHT confirms it.
@@ -736,7 +742,10 @@ def boot_card_shared(unit, shoot):
         raise ud.DriverError("the live map was built again and again")
     finally:
         if receiver is not None:
-            receiver.kill()
+            try:
+                os.killpg(receiver.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
             receiver.wait()
 
 
