@@ -409,11 +409,9 @@ TEST_F(ChartDetailCard, WritersChartDrawnAtItsLevelsAndGoneWithTheCard) {
 // A converted S-58 approach cell (1:45,000), south of the equator: scale 16
 // (about level 13 of the chart, whose tiles go from 11 to 14), then 15
 // (past its deepest level), 16 and 17 (level 12).
-// Disabled: an open fault of the unit's in-house source. The approach cell
-// AA400002 alone shows none of its land in the pane at scale 16 (0 of 160
-// places GDAL has as land), while the harbour cell AA500001 is drawn
-// (GuideCardEnc); run it with --gtest_also_run_disabled_tests.
-TEST_F(ChartDetailCard, DISABLED_ConvertedS58CellDrawnAtItsLevelsAndGoneWithTheCard) {
+// Depth shading is off: the depth areas take the chart's background, which
+// must be a colour the engine draws (not colour 0, which it reads as none).
+TEST_F(ChartDetailCard, ConvertedS58CellDrawnAtItsLevelsAndGoneWithTheCard) {
   if (s58_folder().empty()) GTEST_SKIP() << "no IHO S-58 cells in ../shared/enc/s58 beside the checkout";
   std::string error;
   ASSERT_TRUE(write_charts(true, true, &error)) << error;
