@@ -9,6 +9,8 @@
 // chart's category names and tile size are what the writer was given. The
 // approach cell AA400015 converted with the harbour cell AA500015 inside it
 // stays drawn right beside the harbour's cover past both cells' levels.
+// Outside the cell the chart's background shows, and a depth area naming an
+// area definition the chart does not have loses only its own fill.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -57,6 +59,11 @@ cell = s57cell.read(cell_path)
 desc, report = enc2duz.convert([cell], 'AA500002')
 os.makedirs(os.path.join(out, 'harbour'), exist_ok=True)
 duzgen.write_files(duzgen.build(desc), os.path.join(out, 'harbour'))
+# The same chart without a background colour, into plain/AA500002.duz.
+plain, _ = enc2duz.convert([cell], 'AA500002')
+del plain['presentation']['vector_options']['background']
+os.makedirs(os.path.join(out, 'plain'), exist_ok=True)
+duzgen.write_files(duzgen.build(plain), os.path.join(out, 'plain'))
 areas = [(f, wkb.loads(f.geometry)) for f in cell.features if f.geometry and f.prim == 3]
 land = max((g for f, g in areas if f.acronym == 'LNDARE'), key=lambda g: g.area)
 deep = max((g for f, g in areas if f.acronym == 'DEPARE' and f.attributes.get('DRVAL1', -1) >= 10),
@@ -237,6 +244,19 @@ TEST_F(EncConvert, OutsideTheCellTheChartsBackgroundShows) {
   const quint16 got = CentreAt(seen_.outsideLat, seen_.outsideLon, "enc_convert_outside.png");
   EXPECT_NE(got, 0xFFE0) << "the fallback yellow";
   EXPECT_EQ(got, Colour("NODTA"));
+}
+
+// A chart without a background, its depth shading off and its ENC depth
+// sources shown: each depth area falls back to the area definition its last
+// S-57 attribute names (DRVAL2, past the chart's two definitions). Such an
+// area gets no fill, and the rest of the frame is drawn: the land is there.
+TEST_F(EncConvert, ADepthAreaNamingNoAreaDefinitionCostsOnlyItsFill) {
+  Open("plain");
+  vSetDepthShading(FALSE);
+  vSetNavigationDataSource(TRUE);
+  EXPECT_EQ(CentreAt(seen_.landLat, seen_.landLon, "enc_convert_plain_land.png"), Colour("LANDA"));
+  const auto blank = std::count(buffer_.begin(), buffer_.end(), quint16{0xFFFF});
+  EXPECT_LT(blank, static_cast<long>(buffer_.size() / 2)) << "the frame left undrawn";
 }
 
 // Past both cells' own levels (approach 14, harbour 15) the engine enlarges
