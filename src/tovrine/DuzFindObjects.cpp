@@ -4,6 +4,7 @@
 #include "tovrine/DuzContext.h"
 #include "tovrine/DuzFeature.h"
 #include "tovrine/DuzFile.h"
+#include "tovrine/DuzLayers.h"
 
 #include <QMultiMap>
 
@@ -20,6 +21,16 @@ namespace {
 
 // The centre is held as the target holds a QPointF: in single precision.
 QPointF singlePrecision(QPointF point) { return QPointF(static_cast<float>(point.x()), static_cast<float>(point.y())); }
+
+// The chart's layer of that index holds pictures, no objects: its tile
+// blocks are no vector tiles. (The layer's raster bit is no test: an ENC
+// layer, type 3, carries it too.)
+bool isRasterLayer(const DuzFile& file, int layer) {
+  for (const DuzLayerInfoPtr& info : file.m_layers.m_layers) {
+    if (info && info->index() == layer) return info->layerType() == DuzLayerType_Raster;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -138,6 +149,8 @@ bool DuzFindObjects::findResult() {
       // has nothing left to read.
       const DuzFilePtr file = frameTile->getFile().toStrongRef();
       if (file.isNull()) continue;
+      // The search of every layer reads the layers that hold objects.
+      if (m_layer == kEveryLayer && isRasterLayer(*file, layer)) continue;
 
       const DuzRenderAssetsPtr renderAssets = renderAssetsFor(file);
       const DuzVectorTilePtr tile = loadTile(*sourceTileId, layer, frameTile->getOffset(layer), file, renderAssets);

@@ -307,6 +307,18 @@ desc = {"name": "dateline", "family": "test", "header": {"TileSize": 256}, "leve
         "zorders": [{"name": "Base", "zorder": 0.0}],
         "features": [{"definition": "Spot", "root_shape": Point(0.0005, 0.5003)}]}
 save(D.Builder(desc).build(), "dateline.duz")
+# "pictured": the base layer to level 3 with a spot 2 steps east of the
+# centre, and a picture layer over the same ground.
+from shapely.geometry import box
+desc = {"name": "pictured", "family": "test", "header": {"TileSize": 256}, "levels": [0, 3],
+        "encoding": "Delta32", "definitions": [{"name": "Spot", "type": 0}, {"name": "Land", "type": 100, "area": 0}],
+        "zorders": [{"name": "Base", "zorder": 0.0}],
+        "layers": [{"id": "PHOTO", "name": "Photo", "type": "raster", "format": "png", "levels": [0, 3],
+                    "zorder": 0.5, "opaque": True}],
+        "features": [{"definition": "Spot", "root_shape": Point(CX + 2 * U, CY)},
+                     {"definition": "Land", "layer": "PHOTO", "fill": [230, 40, 30],
+                      "root_shape": box(CX - 8 * U, CY - 8 * U, CX + 8 * U, CY + 8 * U)}]}
+save(D.Builder(desc).build(), "pictured.duz")
 print("written 1")
 )PY";
 
@@ -429,6 +441,15 @@ TEST_F(EncSearch, ASearchOfEveryLayerFindsEachLayersObjectsInTheirOwnLayer) {
       found.emplace_back(std::round(o->m_distanceSqr / (kU * kU)), o->m_layer, o->m_tileId.GetLevel());
     }
     EXPECT_EQ(found, c.found);
+  }
+}
+
+// A picture layer holds no objects: the search of every layer passes its
+// tiles over and finds the base layer's spot.
+TEST_F(EncSearch, ASearchOfEveryLayerPassesOverAPictureLayer) {
+  for (const int level : {1, 3}) {
+    SCOPED_TRACE(level);
+    EXPECT_EQ(Found("pictured", level, DuzFindObjects::kEveryLayer), (std::vector<double>{4}));
   }
 }
 
