@@ -451,6 +451,11 @@ TEST_F(ChartDetailCard, InfoAtTheBuoyListsItsNameAndAttributes) {
     }
   }
   EXPECT_GE(attributes, 2) << all_texts(log_) << unit.out();
+  // Its first attribute, titled and told as gdal-data's S-57 tables name them
+  // (the window wraps the line), after its class's description.
+  for (const char* line : {"Description: Buoy, lateral", "Category of lateral mark: port-hand", "lateral mark"}) {
+    EXPECT_NE(text_record(log_, line), nullptr) << line << "\n" << all_texts(log_);
+  }
 }
 
 }  // namespace
