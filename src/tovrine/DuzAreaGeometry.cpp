@@ -1,8 +1,10 @@
 #include "tovrine/DuzAreaGeometry.h"
 
+#include "tovrine/DuzAreaDefinition.h"
 #include "tovrine/DuzEncObjl.h"
 #include "tovrine/DuzFeature.h"
 #include "tovrine/DuzFeatureDefinition.h"
+#include "tovrine/DuzPresentation.h"
 #include "tovrine/DuzSettings.h"
 
 #include <QPainter>
@@ -33,6 +35,16 @@ bool hiddenHdArea(const DuzFeature& feature, const DuzViewOptions* options) {
 QBrushPtr chartBackground(const DuzRenderAssets& assets) {
   const DuzPresentationPtr presentation = assets.presentation();
   return presentation.isNull() ? QBrushPtr() : presentation->GetChartBackgroundBrush();
+}
+
+// The chart has an area definition of that index. A depth area of an ENC
+// chart takes its index from its last S-57 attribute, on a converted cell
+// its DRVAL2 (30 for a band to 30 m): an index past the definitions gives
+// no fill, where the definitions' lookup would throw and end the frame.
+bool hasAreaDefinition(const DuzRenderAssets& assets, Int32 index) {
+  const DuzPresentationPtr presentation = assets.presentation();
+  return !presentation.isNull() && !presentation->m_areaDefinitionTable.isNull() &&
+         index < presentation->m_areaDefinitionTable->Count();
 }
 
 // The nearest whole foot, as the depth labels show it.
@@ -112,7 +124,7 @@ bool DuzAreaGeometry::Render(QPainter& painter, double scaleFactor, DuzRenderAss
         }
       }
     }
-    if (brush.isNull()) brush = renderAssets->GetBrush(areaIndex);
+    if (brush.isNull() && hasAreaDefinition(*renderAssets, areaIndex)) brush = renderAssets->GetBrush(areaIndex);
     if (!brush.isNull()) {
       painter.setBrush(*brush);
       painter.setPen(outline);

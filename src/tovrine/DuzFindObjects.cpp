@@ -4,14 +4,14 @@
 #include "tovrine/DuzContext.h"
 #include "tovrine/DuzFeature.h"
 #include "tovrine/DuzFile.h"
+#include "tovrine/DuzLayers.h"
 
-#include <QHash>
 #include <QMultiMap>
-#include <QSet>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -21,6 +21,16 @@ namespace {
 
 // The centre is held as the target holds a QPointF: in single precision.
 QPointF singlePrecision(QPointF point) { return QPointF(static_cast<float>(point.x()), static_cast<float>(point.y())); }
+
+// The chart's layer of that index holds pictures, no objects: its tile
+// blocks are no vector tiles. (The layer's raster bit is no test: an ENC
+// layer, type 3, carries it too.)
+bool isRasterLayer(const DuzFile& file, int layer) {
+  for (const DuzLayerInfoPtr& info : file.m_layers.m_layers) {
+    if (info && info->index() == layer) return info->layerType() == DuzLayerType_Raster;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -96,7 +106,7 @@ FoundObjectPtr DuzFindObjects::at(std::size_t index) const { return m_foundObjec
 bool DuzFindObjects::Find(bool findDeepest) {
   const bool found = findResult();
   if (found && findDeepest) {
-    QHash<DuzTileId, DuzVectorTilePtr> tileCache;
+    std::map<std::pair<DuzTileId, int>, DuzVectorTilePtr> tileCache;
     // A snapshot: the refinement changes the objects, never the list.
     const QVector<FoundObjectPtr> snapshot = m_foundObjects;
     for (const FoundObjectPtr& object : snapshot) refine(object, tileCache);
@@ -112,21 +122,21 @@ bool DuzFindObjects::findResult() {
   const std::map<DuzTileId, std::vector<DuzFrameTilePtr>> frameTiles =
       m_file->GetFrameTiles(tileFilter, tileDistanceMap);
 
-  // Source tiles searched in this walk: frame tiles drawn from one source
-  // tile load it once.
-  QSet<DuzTileId> handled;
+  // Source tiles searched in this walk, by layer: frame tiles drawn from one
+  // source tile load it once.
+  std::set<std::pair<DuzTileId, int>> handled;
   bool stop = false;
   for (auto entry = tileDistanceMap.cbegin(); entry != tileDistanceMap.cend() && !stop; ++entry) {
     const auto group = frameTiles.find(entry.value());
     if (group == frameTiles.end()) continue;
     for (const DuzFrameTilePtr& frameTile : group->second) {
-      // The walk yields the frame tiles of every layer of the charts; the
-      // search reads its own layer only (another layer's node may not hold
-      // this one).
-      if (frameTile.isNull() || frameTile->layer() != m_layer) continue;
+      // The walk yields the frame tiles of every layer of the charts; a tile
+      // is read in its own layer only (another layer's node may not hold
+      // that one).
+      if (frameTile.isNull() || !searchesLayer(frameTile->layer())) continue;
+      const int layer = frameTile->layer();
       const TileIdPtr sourceTileId = frameTile->getSourceTileIdPtr();
-      if (handled.contains(*sourceTileId)) continue;
-      handled.insert(*sourceTileId);
+      if (!handled.insert({*sourceTileId, layer}).second) continue;
 
       // Enough found, and this tile lies beyond the nearest of them.
       if (m_resultsLimit != 0 && m_foundObjects.size() >= m_resultsLimit &&
@@ -139,23 +149,28 @@ bool DuzFindObjects::findResult() {
       // has nothing left to read.
       const DuzFilePtr file = frameTile->getFile().toStrongRef();
       if (file.isNull()) continue;
+      // The search of every layer reads the layers that hold objects.
+      if (m_layer == kEveryLayer && isRasterLayer(*file, layer)) continue;
 
       const DuzRenderAssetsPtr renderAssets = renderAssetsFor(file);
-      const DuzVectorTilePtr tile = loadTile(*sourceTileId, frameTile->getOffset(m_layer), file, renderAssets);
+      const DuzVectorTilePtr tile = loadTile(*sourceTileId, layer, frameTile->getOffset(layer), file, renderAssets);
       std::vector<DuzVectorObject> candidates = m_filter->SelectObjects(tile, m_maxLevel);
       const DuzPresentationPtr presentation = file->GetPresentation();
       const DuzContextPtr context = DuzContextPtr::create(
           presentation, renderAssets.isNull() ? DuzViewOptionsPtr() : renderAssets->m_viewOptions,
           renderAssets.isNull() ? DuzSettingsPtr() : renderAssets->m_settings, sourceTileId->GetLevel());
       m_filter->FilterObjects(file, candidates, frameTile->getFrameTileId().GetLevel(), context, renderAssets);
-      for (const DuzVectorObject& candidate : candidates) measure(candidate, sourceTileId, file, renderAssets, tile);
+      for (const DuzVectorObject& candidate : candidates) {
+        measure(candidate, layer, sourceTileId, file, renderAssets, tile);
+      }
     }
   }
   return !m_foundObjects.isEmpty();
 }
 
-void DuzFindObjects::measure(const DuzVectorObject& candidate, const TileIdPtr& sourceTileId, const DuzFilePtr& file,
-                             const DuzRenderAssetsPtr& renderAssets, const DuzVectorTilePtr& tile) {
+void DuzFindObjects::measure(const DuzVectorObject& candidate, int layer, const TileIdPtr& sourceTileId,
+                             const DuzFilePtr& file, const DuzRenderAssetsPtr& renderAssets,
+                             const DuzVectorTilePtr& tile) {
   // Each candidate must come nearer than the radius itself.
   double distanceSqr = m_radiusSqr;
   QPointF closest;
@@ -168,7 +183,7 @@ void DuzFindObjects::measure(const DuzVectorObject& candidate, const TileIdPtr& 
   }
   if (m_resultsLimit != 1) {
     const DuzQImagePtr icon = getIcon(candidate, renderAssets, tile);
-    m_foundObjects.append(FoundObjectPtr::create(candidate, m_layer, closest, distanceSqr, *sourceTileId,
+    m_foundObjects.append(FoundObjectPtr::create(candidate, layer, closest, distanceSqr, *sourceTileId,
                                                  file.toWeakRef(), icon, vertexIndex, chainIndex, -1));
     if (distanceSqr < m_minDistanceSqr) m_minDistanceSqr = distanceSqr;
     return;
@@ -178,8 +193,8 @@ void DuzFindObjects::measure(const DuzVectorObject& candidate, const TileIdPtr& 
   if (!(distanceSqr < m_minDistanceSqr)) return;
   const DuzQImagePtr icon = getIcon(candidate, renderAssets, tile);
   m_foundObjects.clear();
-  m_foundObjects.append(FoundObjectPtr::create(candidate, m_layer, closest, distanceSqr, *sourceTileId,
-                                               file.toWeakRef(), icon, vertexIndex, chainIndex, -1));
+  m_foundObjects.append(FoundObjectPtr::create(candidate, layer, closest, distanceSqr, *sourceTileId, file.toWeakRef(),
+                                               icon, vertexIndex, chainIndex, -1));
   m_minDistanceSqr = distanceSqr;
 }
 
@@ -192,23 +207,26 @@ void DuzFindObjects::sortResult() {
   }
 }
 
-void DuzFindObjects::refine(const FoundObjectPtr& found, QHash<DuzTileId, DuzVectorTilePtr>& tileCache) {
+void DuzFindObjects::refine(const FoundObjectPtr& found,
+                            std::map<std::pair<DuzTileId, int>, DuzVectorTilePtr>& tileCache) {
   const DuzFilePtr file = found->m_duzFile.toStrongRef();
   if (file.isNull()) return;
   const DuzQuadTreePtr quadTree = file->GetQuadTree();
   if (quadTree.isNull()) return;
   const QVector<DuzQuadTreeNodePtr> nodes =
-      quadTree->getNodesToLeaf(DuzTilePointF{found->m_location.x(), found->m_location.y()}, m_layer);
+      quadTree->getNodesToLeaf(DuzTilePointF{found->m_location.x(), found->m_location.y()}, found->m_layer);
   // From the leaf up: the deepest tile below the search's levels and below
   // the tile the object was met in that the filter can measure it on.
   for (qsizetype i = nodes.size() - 1; i >= 0; --i) {
     const DuzTileId tileId = nodes.at(i)->getTileId();
     const int level = tileId.GetLevel();
     if (level <= m_maxLevel || level <= found->m_tileId.GetLevel()) break;
-    DuzVectorTilePtr tile = tileCache.value(tileId);
+    const std::pair<DuzTileId, int> key{tileId, found->m_layer};
+    const auto cached = tileCache.find(key);
+    DuzVectorTilePtr tile = cached != tileCache.end() ? cached->second : DuzVectorTilePtr();
     if (tile.isNull()) {
-      tile = loadTile(tileId, nodes.at(i)->getLayerOffset(m_layer), file, renderAssetsFor(file));
-      tileCache.insert(tileId, tile);
+      tile = loadTile(tileId, found->m_layer, nodes.at(i)->getLayerOffset(found->m_layer), file, renderAssetsFor(file));
+      tileCache.emplace(key, tile);
     }
     DuzVectorObject object = found->VectorObject;
     QPointF location = found->m_location;
@@ -239,10 +257,10 @@ DuzRenderAssetsPtr DuzFindObjects::renderAssetsFor(const DuzFilePtr& file) const
   return adapted;
 }
 
-DuzVectorTilePtr DuzFindObjects::loadTile(const DuzTileId& tileId, Int64 offset, const DuzFilePtr& file,
+DuzVectorTilePtr DuzFindObjects::loadTile(const DuzTileId& tileId, int layer, Int64 offset, const DuzFilePtr& file,
                                           const DuzRenderAssetsPtr& renderAssets) const {
   const DuzBlockPtr block = file->m_pfileSource->GetBlock(offset, DuzBlockId_ANY);
-  return DuzVectorTile::Create(tileId, m_layer, block, file.toWeakRef(), renderAssets, 0, true,
+  return DuzVectorTile::Create(tileId, layer, block, file.toWeakRef(), renderAssets, 0, true,
                                DuzTileOptions_RenderItems);
 }
 

@@ -34,13 +34,20 @@
 #include <QVector>
 
 #include <cstddef>
+#include <map>
+#include <utility>
 
 namespace DuzLib {
 
 class DuzFindObjects : public DuzTileFilterInterface {
  public:
+  // The `layer` of a search of every layer of the charts: each frame tile is
+  // read in its own layer, and each object found names the layer it is in.
+  static constexpr int kEveryLayer = -1;
+
   // `center` in root coordinates (held in single precision), `radius` in root
   // units, `level` the deepest tile level searched (negative: no limit),
+  // `layer` the layer index searched (0 the base layer) or kEveryLayer,
   // `resultsLimit` 0 for no limit.
   DuzFindObjects(QPointF center, double radius, int level, int layer, DuzFileWithBackgroundPtr file,
                  DuzObjectFilterPtr filter, int resultsLimit, DuzRenderAssetsPtr renderAssets);
@@ -99,14 +106,17 @@ class DuzFindObjects : public DuzTileFilterInterface {
   // The render assets for one chart: this search's, or new ones over the
   // chart's presentation when the search's belong to another presentation.
   DuzRenderAssetsPtr renderAssetsFor(const DuzFilePtr& file) const;
-  // The vector tile of a tile block of the chart, with its render items.
-  DuzVectorTilePtr loadTile(const DuzTileId& tileId, Int64 offset, const DuzFilePtr& file,
+  // The layer is one this search reads.
+  bool searchesLayer(int layer) const { return m_layer == kEveryLayer || layer == m_layer; }
+  // The vector tile of a tile block of the chart in `layer`, with its render items.
+  DuzVectorTilePtr loadTile(const DuzTileId& tileId, int layer, Int64 offset, const DuzFilePtr& file,
                             const DuzRenderAssetsPtr& renderAssets) const;
-  // Measures one candidate of a tile and keeps it when it lies within reach.
-  void measure(const DuzVectorObject& candidate, const TileIdPtr& sourceTileId, const DuzFilePtr& file,
+  // Measures one candidate of a tile of `layer` and keeps it when it lies within reach.
+  void measure(const DuzVectorObject& candidate, int layer, const TileIdPtr& sourceTileId, const DuzFilePtr& file,
                const DuzRenderAssetsPtr& renderAssets, const DuzVectorTilePtr& tile);
   // Moves one found object to the deepest tile of its chart that holds it.
-  void refine(const FoundObjectPtr& found, QHash<DuzTileId, DuzVectorTilePtr>& tileCache);
+  // `tileCache` holds the tiles loaded so far by tile and layer.
+  void refine(const FoundObjectPtr& found, std::map<std::pair<DuzTileId, int>, DuzVectorTilePtr>& tileCache);
 };
 
 // Nearer first: true when a's distance is smaller than b's (false for equal

@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "tovrine/DuzFile.h"
+#include "tovrine/DuzFindObjects.h"
 #include "tovrine/DuzOrvantaInterfaceState.h"
 #include "tovrine/WebMercator.h"
 
@@ -141,8 +142,11 @@ BOOLEAN bProximitySearch(double dLatitude, double dLongitude, double dRadiusInMe
 
   DuzLocation location{dLatitude, dLongitude};
   try {
-    m_QueryResult = set->Query(radius, level, location, 0, TOVRINE_QUERY_RESULT_LIMIT, DuzQueryFlags_ChartInfo, 0,
-                               QSet<int>(), m_pRenderAssets);
+    // Every layer of the charts: a chart may keep its objects in a layer of
+    // its own rather than the base layer (ENC charts keep them in "ENC"),
+    // and the cursor's information is about whatever is drawn there.
+    m_QueryResult = set->Query(radius, level, location, DuzFindObjects::kEveryLayer, TOVRINE_QUERY_RESULT_LIMIT,
+                               DuzQueryFlags_ChartInfo, 0, QSet<int>(), m_pRenderAssets);
   } catch (const std::exception& e) {
     // A chart that fails under the query (a damaged tile, a chart closed
     // under it) gives no items rather than ending the caller's task.
@@ -202,7 +206,8 @@ ICON* pGetIcon(int s32IconIndex) {
   const int height = copy.height();
   const size_t rowBytes = static_cast<size_t>(width) * 4;
   U8* pixels = new U8[rowBytes * static_cast<size_t>(height)];
-  for (int y = 0; y < height; ++y) std::memcpy(pixels + rowBytes * static_cast<size_t>(y), copy.constScanLine(y), rowBytes);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(pixels + rowBytes * static_cast<size_t>(y), copy.constScanLine(y), rowBytes);
 
   ICON& slot = m_QueryIcons[m_QueryIconIndex++];
   delete[] static_cast<const U8*>(slot.pBitmap);
@@ -264,8 +269,8 @@ char* bGetTovrineInfoAttrib(U32 u32Index, U32 u32AttribIndex, U32* pu32Len) {
   if (item == nullptr || IsStation(item->featureType) || u32AttribIndex >= item->attributes.size()) return buffer;
   const DuzQueryItemAttribute& attribute = item->attributes[u32AttribIndex];
   // Title and value share the cap: a long title cannot run past the buffer.
-  const QString line =
-      attribute.title.isEmpty() ? attribute.description : attribute.title + QStringLiteral(": ") + attribute.description;
+  const QString line = attribute.title.isEmpty() ? attribute.description
+                                                 : attribute.title + QStringLiteral(": ") + attribute.description;
   Capped(buffer, line, pu32Len);
   return buffer;
 }

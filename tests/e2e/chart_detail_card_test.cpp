@@ -13,9 +13,6 @@
 //    levels of the chart;
 //  - INFO at the buoy lists its name and attributes;
 //  - taking the card out returns the pane to the basemap's water.
-// Two faults of the engine, each named when it shows, skip a test until
-// they are mended: the converted cell's areas not drawn at all, and the
-// point query failing with "Layer does not exist!".
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -83,7 +80,15 @@ desc = demo.card_description()
 # definitions, the colour names not compressed (read in place), the card's
 # background colour, and the layer from level 0, where frame tiles are looked for.
 desc["block_form"] = {}
-desc["presentation"]["enc_dictionaries"] = {"svg": ["symbols", "lines", "patterns"]}
+# The object, attribute and value descriptions of the information window, as
+# the ENC converter gives a chart.
+sys.path.insert(0, os.path.join(sys.argv[1], "tools", "enc"))
+import enc2duz
+s57 = demo.S57()
+named, enums = enc2duz.descriptions(enc2duz.Tables(), {s57.cls(d["name"]) for d in desc["definitions"]},
+                                    {s57.attr(a) for a in ("CATLAM", "COLOUR", "BOYSHP", "OBJNAM")})
+desc["presentation"]["enc_dictionaries"] = dict(named, svg=["symbols", "lines", "patterns"])
+desc["presentation"]["attribute_enums"] = enums
 desc["presentation"]["vector_options"] = {"background": "DEPDW"}
 kinds = {"DEPARE": 16, "DEPCNT": 17, "SOUNDG": 18}
 for d in desc["definitions"]:
@@ -92,7 +97,6 @@ desc["levels"] = [0, 12]
 for layer in desc["layers"]:
     layer["levels"] = [0, 12]
 # The port-hand buoy gets a name.
-s57 = demo.S57()
 for i, d in enumerate(desc["definitions"]):
     if d["name"] == "BOYLAT":
         named = demo.enc_definition(s57, "BOYLAT", ["CATLAM", "COLOUR", "BOYSHP", "OBJNAM"], "point")
@@ -405,11 +409,9 @@ TEST_F(ChartDetailCard, WritersChartDrawnAtItsLevelsAndGoneWithTheCard) {
 // A converted S-58 approach cell (1:45,000), south of the equator: scale 16
 // (about level 13 of the chart, whose tiles go from 11 to 14), then 15
 // (past its deepest level), 16 and 17 (level 12).
-// Disabled: an open fault of the unit's in-house source. The approach cell
-// AA400002 alone shows none of its land in the pane at scale 16 (0 of 160
-// places GDAL has as land), while the harbour cell AA500001 is drawn
-// (GuideCardEnc); run it with --gtest_also_run_disabled_tests.
-TEST_F(ChartDetailCard, DISABLED_ConvertedS58CellDrawnAtItsLevelsAndGoneWithTheCard) {
+// Depth shading is off: the depth areas take the chart's background, which
+// must be a colour the engine draws (not colour 0, which it reads as none).
+TEST_F(ChartDetailCard, ConvertedS58CellDrawnAtItsLevelsAndGoneWithTheCard) {
   if (s58_folder().empty()) GTEST_SKIP() << "no IHO S-58 cells in ../shared/enc/s58 beside the checkout";
   std::string error;
   ASSERT_TRUE(write_charts(true, true, &error)) << error;
@@ -421,10 +423,9 @@ TEST_F(ChartDetailCard, DISABLED_ConvertedS58CellDrawnAtItsLevelsAndGoneWithTheC
 
 // INFO at the buoy (the boat lies on it): the in-house window lists its name
 // and its attributes as the engine names them. The card alone, no basemap.
-// Disabled: an open fault of the engine's point query on a card's detail chart,
-// which finds nothing at the buoy ("bProximitySearch … result 0"); run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(ChartDetailCard, DISABLED_InfoAtTheBuoyListsItsNameAndAttributes) {
+// The card's objects lie in its ENC layer, not in the base layer: the search
+// asks every layer.
+TEST_F(ChartDetailCard, InfoAtTheBuoyListsItsNameAndAttributes) {
   std::string error;
   ASSERT_TRUE(write_charts(false, false, &error)) << error;
   ASSERT_TRUE(start_on_the_buoy(17, "solent.duz"));
@@ -449,7 +450,12 @@ TEST_F(ChartDetailCard, DISABLED_InfoAtTheBuoyListsItsNameAndAttributes) {
       ++attributes;
     }
   }
-  EXPECT_GE(attributes, 2) << all_texts(log_);
+  EXPECT_GE(attributes, 2) << all_texts(log_) << unit.out();
+  // Its first attribute, titled and told as gdal-data's S-57 tables name them
+  // (the window wraps the line), after its class's description.
+  for (const char* line : {"Description: Buoy, lateral", "Category of lateral mark: port-hand", "lateral mark"}) {
+    EXPECT_NE(text_record(log_, line), nullptr) << line << "\n" << all_texts(log_);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 // chart's category names and tile size are what the writer was given. The
 // approach cell AA400015 converted with the harbour cell AA500015 inside it
 // stays drawn right beside the harbour's cover past both cells' levels.
+// Outside the cell the chart's background shows, and a depth area naming an
+// area definition the chart does not have loses only its own fill.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -57,6 +59,11 @@ cell = s57cell.read(cell_path)
 desc, report = enc2duz.convert([cell], 'AA500002')
 os.makedirs(os.path.join(out, 'harbour'), exist_ok=True)
 duzgen.write_files(duzgen.build(desc), os.path.join(out, 'harbour'))
+# The same chart without a background colour, into plain/AA500002.duz.
+plain, _ = enc2duz.convert([cell], 'AA500002')
+del plain['presentation']['vector_options']['background']
+os.makedirs(os.path.join(out, 'plain'), exist_ok=True)
+duzgen.write_files(duzgen.build(plain), os.path.join(out, 'plain'))
 areas = [(f, wkb.loads(f.geometry)) for f in cell.features if f.geometry and f.prim == 3]
 land = max((g for f, g in areas if f.acronym == 'LNDARE'), key=lambda g: g.area)
 deep = max((g for f, g in areas if f.acronym == 'DEPARE' and f.attributes.get('DRVAL1', -1) >= 10),
@@ -71,6 +78,13 @@ for token in ('LANDA', 'DEPIT', 'DEPVS', 'DEPMS', 'DEPMD', 'DEPDW', 'NODTA'):
     r, g, b = colours[token]
     print('colour', token, (0xFF << 24) | (r << 16) | (g << 8) | b)
 print('features', len(desc['features']))
+# A place 20 m west of the cell's coverage (M_COVR, CATCOV 1) at the
+# latitude of its middle: outside the cell, inside the tile at its edge.
+from shapely.geometry import LineString
+covered = unary_union([g for f, g in areas if f.acronym == 'M_COVR' and f.attributes.get('CATCOV') == 1])
+middle = (covered.bounds[1] + covered.bounds[3]) / 2
+across = LineString([(covered.bounds[0] - 1, middle), (covered.bounds[2] + 1, middle)]).intersection(covered)
+print('outside', '%.7f %.7f' % (middle, across.bounds[0] - 0.0002))
 # The approach cell AA400015 with the harbour cell AA500015 inside it, and a
 # place of the approach cell just outside the harbour's cover (within one
 # level-15 tile of it), in one of the approach cell's areas.
@@ -95,7 +109,8 @@ for g in outer:
 
 struct Printed {
   bool absent = false;
-  double landLat = 0, landLon = 0, waterLat = 0, waterLon = 0, edgeLat = 0, edgeLon = 0;
+  double landLat = 0, landLon = 0, waterLat = 0, waterLon = 0, edgeLat = 0, edgeLon = 0, outsideLat = 0,
+         outsideLon = 0;
   std::map<std::string, unsigned> colours;
 };
 
@@ -108,6 +123,7 @@ Printed Parse(const std::string& text) {
     if (word == "land") in >> p.landLat >> p.landLon;
     if (word == "water") in >> p.waterLat >> p.waterLon;
     if (word == "edge") in >> p.edgeLat >> p.edgeLon;
+    if (word == "outside") in >> p.outsideLat >> p.outsideLon;
     if (word == "colour") {
       std::string token;
       unsigned value = 0;
@@ -217,6 +233,30 @@ TEST_F(EncConvert, WaterWhereTheCellIsDeep) {
   const quint16 got = CentreAt(seen_.waterLat, seen_.waterLon, "enc_convert_water.png");
   EXPECT_NE(got, Colour("LANDA"));
   EXPECT_NE(got, 0xFFFF) << "nothing drawn";
+}
+
+// Outside the cell, where the chart has a tile but the cell says nothing,
+// the chart's background shows: S-52's no-data colour, not the engine's
+// fallback yellow for a chart without one.
+TEST_F(EncConvert, OutsideTheCellTheChartsBackgroundShows) {
+  Open("harbour");
+  ASSERT_NE(seen_.outsideLat, 0.0) << *printed_;
+  const quint16 got = CentreAt(seen_.outsideLat, seen_.outsideLon, "enc_convert_outside.png");
+  EXPECT_NE(got, 0xFFE0) << "the fallback yellow";
+  EXPECT_EQ(got, Colour("NODTA"));
+}
+
+// A chart without a background, its depth shading off and its ENC depth
+// sources shown: each depth area falls back to the area definition its last
+// S-57 attribute names (DRVAL2, past the chart's two definitions). Such an
+// area gets no fill, and the rest of the frame is drawn: the land is there.
+TEST_F(EncConvert, ADepthAreaNamingNoAreaDefinitionCostsOnlyItsFill) {
+  Open("plain");
+  vSetDepthShading(FALSE);
+  vSetNavigationDataSource(TRUE);
+  EXPECT_EQ(CentreAt(seen_.landLat, seen_.landLon, "enc_convert_plain_land.png"), Colour("LANDA"));
+  const auto blank = std::count(buffer_.begin(), buffer_.end(), quint16{0xFFFF});
+  EXPECT_LT(blank, static_cast<long>(buffer_.size() / 2)) << "the frame left undrawn";
 }
 
 // Past both cells' own levels (approach 14, harbour 15) the engine enlarges

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/duz_dictionary_double.h"
@@ -306,6 +307,18 @@ desc = {"name": "dateline", "family": "test", "header": {"TileSize": 256}, "leve
         "zorders": [{"name": "Base", "zorder": 0.0}],
         "features": [{"definition": "Spot", "root_shape": Point(0.0005, 0.5003)}]}
 save(D.Builder(desc).build(), "dateline.duz")
+# "pictured": the base layer to level 3 with a spot 2 steps east of the
+# centre, and a picture layer over the same ground.
+from shapely.geometry import box
+desc = {"name": "pictured", "family": "test", "header": {"TileSize": 256}, "levels": [0, 3],
+        "encoding": "Delta32", "definitions": [{"name": "Spot", "type": 0}, {"name": "Land", "type": 100, "area": 0}],
+        "zorders": [{"name": "Base", "zorder": 0.0}],
+        "layers": [{"id": "PHOTO", "name": "Photo", "type": "raster", "format": "png", "levels": [0, 3],
+                    "zorder": 0.5, "opaque": True}],
+        "features": [{"definition": "Spot", "root_shape": Point(CX + 2 * U, CY)},
+                     {"definition": "Land", "layer": "PHOTO", "fill": [230, 40, 30],
+                      "root_shape": box(CX - 8 * U, CY - 8 * U, CX + 8 * U, CY + 8 * U)}]}
+save(D.Builder(desc).build(), "pictured.duz")
 print("written 1")
 )PY";
 
@@ -395,6 +408,48 @@ TEST_F(EncSearch, EachLayerIsSearchedOnItsOwnFrameTiles) {
     SCOPED_TRACE(c.level);
     EXPECT_EQ(Found("layered", c.level, 0), c.base);
     EXPECT_EQ(Found("layered", c.level, 1), (std::vector<double>{1}));
+  }
+}
+
+// A search of every layer (the cursor's information) finds both spots, each
+// naming its own layer, at levels where both layers have tiles and past the
+// base layer's last level; refined, each object moves to a deeper tile of
+// its own layer that holds it (level 3 for both: the ENC spot lies on the
+// line between two level-4 tiles, and the descent takes the other one).
+TEST_F(EncSearch, ASearchOfEveryLayerFindsEachLayersObjectsInTheirOwnLayer) {
+  const auto assets = DuzRenderAssetsPtr::create(DuzPresentationPtr::create(DuzDictionaryPtr()),
+                                                 DuzSettingsPtr::create(), QImage(1, 1, QImage::Format_RGB32));
+  assets->SetViewOptions(DuzViewOptionsPtr::create());
+  const struct {
+    int level;
+    bool refine;
+    // (squared distance in steps, layer, tile level) nearest first.
+    std::vector<std::tuple<double, int, int>> found;
+  } cases[] = {
+      {2, false, {{1, 1, 2}, {4, 0, 2}}},
+      {3, false, {{1, 1, 3}, {4, 0, 3}}},
+      {4, false, {{1, 1, 4}}},
+      {2, true, {{1, 1, 3}, {4, 0, 3}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.level) + (c.refine ? " refined" : ""));
+    DuzFindObjects search(QPointF(112 * kU, 48 * kU), 4 * kU, c.level, DuzFindObjects::kEveryLayer, SetOf("layered"),
+                          QSharedPointer<PointFilter>::create(), 0, assets);
+    EXPECT_TRUE(search.Find(c.refine));
+    std::vector<std::tuple<double, int, int>> found;
+    for (const FoundObjectPtr& o : search.m_foundObjects) {
+      found.emplace_back(std::round(o->m_distanceSqr / (kU * kU)), o->m_layer, o->m_tileId.GetLevel());
+    }
+    EXPECT_EQ(found, c.found);
+  }
+}
+
+// A picture layer holds no objects: the search of every layer passes its
+// tiles over and finds the base layer's spot.
+TEST_F(EncSearch, ASearchOfEveryLayerPassesOverAPictureLayer) {
+  for (const int level : {1, 3}) {
+    SCOPED_TRACE(level);
+    EXPECT_EQ(Found("pictured", level, DuzFindObjects::kEveryLayer), (std::vector<double>{4}));
   }
 }
 

@@ -554,7 +554,12 @@ def theme_names():
 
 
 def presentation(symbols, tables=None, classes=(), attributes=()):
-    colours = demo.COLOURS + EXTRA_COLOURS
+    # The chart's background is NODTA, S-52's colour of no data, drawn
+    # wherever the cells say nothing (outside them, and in a depth area the
+    # view's shading leaves unfilled). The engine reads colour 0 as no
+    # background at all, so NODTA stands after the first colour.
+    colours = [c for c in demo.COLOURS + EXTRA_COLOURS if c[0] != "NODTA"]
+    colours[1:1] = [c for c in demo.COLOURS if c[0] == "NODTA"]
     blocks = s52symbols.enc_svg_blocks()
     blocks[0]["records"] += encsymbols.symbol_records(symbols)
     named, enums = descriptions(tables, set(classes), set(attributes)) if tables else ({}, [])

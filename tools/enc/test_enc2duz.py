@@ -428,6 +428,18 @@ class HandMade(unittest.TestCase):
         self.assertEqual(len(entries), 76, "up to the last attribute with values, COLOUR (75)")
         self.assertEqual(entries[5][2], 0, "an attribute the chart does not use has no value list")
 
+    def test_the_background_is_no_data_at_a_colour_the_engine_draws(self):
+        import struct
+        c = hand_cell([feature("BOYLAT", 17, Point(61.0, -32.4), {"BOYSHP": 2})])
+        desc, _ = enc2duz.convert([c])
+        _, chart = reader.build(desc)
+        p = chart.first(96, 774)["payload"]
+        head, _ = struct.unpack_from("<2i", p, 0)
+        background = struct.unpack_from("<i", p, head)[0]
+        # Colour 0 is no background to the engine (its fallback yellow shows).
+        self.assertGreater(background, 0)
+        self.assertEqual(desc["presentation"]["colours"][background], "NODTA")
+
     def test_names_are_written_for_named_aids_and_places(self):
         c = hand_cell([feature("BOYLAT", 17, Point(61.0, -32.4), {"BOYSHP": 2, "OBJNAM": "No 1"}),
                        feature("BOYLAT", 17, Point(61.1, -32.4), {"BOYSHP": 2}, rcid=2),
