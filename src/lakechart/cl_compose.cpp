@@ -136,6 +136,7 @@ void SetSCFImageMode(int mode) {
 
 void SCFToQVClose() {
   GetSCFImageTerminate();
+  EmptyDecodedTiles();
   InitReadBuffer(1);
   FreeImageTileBuffer();
   EmptySCFTileBuffer();
@@ -162,6 +163,7 @@ int ShoalcraftToQVlinImage_internal(ClInstanceHandle instance, int width, int he
                                     IHELMOCONTOUR* record) {
   int ignored = 0;
   if (dbError == nullptr) dbError = &ignored;
+  BeginDecodedTilePass();
   DepthFactor = depthColors > 1 ? depthColors : 1;
   *dbError = 0;
   reset_file_statistics();
