@@ -364,6 +364,7 @@ int SCFToQVInit(ClInstance* instance, char* cardName) {
 }
 
 void ApplyQVParms(const char* text) {
+  EmptyDecodedTiles();  // the colours drawn from the tiles may change
   for (const IntKey& k : kIntKeys) {
     const char* at = std::strstr(text, k.key);
     int v = 0;

@@ -170,12 +170,19 @@ MNMXCORL Bounds64(const MNMXCORL& b) {
                   cl_clamp_int(static_cast<std::int64_t>(b.xmx) * 64), cl_clamp_int(static_cast<std::int64_t>(b.ymx) * 64)};
 }
 
+namespace {
+std::uint32_t s_decodedGeneration = 0;
+}  // namespace
+
 void EmptyDecodedTiles() {
   for (DecodedTile& d : s_decoded) {
     std::free(d.tile);
     d = DecodedTile{};
   }
+  ++s_decodedGeneration;
 }
+
+std::uint32_t DecodedTilesGeneration() { return s_decodedGeneration; }
 
 void BeginDecodedTilePass() { s_passStart = s_decodedUse; }
 

@@ -109,6 +109,9 @@ void GetSCFImageTerminate();
 // when the card or the tiles' use changes (the image tile buffer's
 // invalidations).
 void EmptyDecodedTiles();
+// Counts the drops: what was drawn from the card's tiles before a change of
+// it is older than the generation.
+std::uint32_t DecodedTilesGeneration();
 // A render's passes begin: the tiles they use are not replaced before its end.
 void BeginDecodedTilePass();
 // How many decoded tiles are kept (at most 64).
