@@ -145,7 +145,10 @@ void SCFToQVClose() {
 
 void SetOverlayInProgressSC(int inProgress) { g_bRenderingOverlay = inProgress; }
 
-void SetComposeBufferHeld(int held) { s_bBufferHeld = held != 0; }
+void SetComposeBufferHeld(int held) {
+  s_bBufferHeld = held != 0;
+  SetTileImagesWanted(held != 0 ? 0 : 1);
+}
 
 int ShoalcraftToQVlinImage(ClInstanceHandle instance, int width, int height, int centerX, int centerY,
                            double* pScale, int lakeLevelOffset, int highlightLakes, int seamless, int rotation,

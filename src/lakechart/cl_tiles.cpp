@@ -131,13 +131,19 @@ DecodedTile* decoded_slot(std::int32_t gridId, char subFile, std::int32_t cellId
   return nullptr;
 }
 
-// A copy of the kept tile on the library's heap: the caller owns and changes it.
+// Whether the tiles handed out carry their image (a caller that paints
+// nothing takes the record alone).
+bool s_bImagesWanted = true;
+
+// A copy of the kept tile on the library's heap: the caller owns and changes
+// it. Without the image its pixels are null.
 ImageTile* copy_of(const ImageTile* t) {
-  const std::int64_t bytes = ImageTileBytes(t->TileWidth, t->TileHeight);
+  const std::int64_t bytes =
+      s_bImagesWanted ? ImageTileBytes(t->TileWidth, t->TileHeight) : static_cast<std::int64_t>(sizeof(ImageTile));
   auto* copy = static_cast<ImageTile*>(cl_malloc(static_cast<unsigned>(bytes)));
   if (copy == nullptr) return nullptr;
   std::memcpy(copy, t, static_cast<std::size_t>(bytes));
-  copy->pPixels = TileData(copy) + BMP_PIXELS_AT;
+  copy->pPixels = s_bImagesWanted ? TileData(copy) + BMP_PIXELS_AT : nullptr;
   return copy;
 }
 
@@ -185,6 +191,8 @@ void EmptyDecodedTiles() {
 std::uint32_t DecodedTilesGeneration() { return s_decodedGeneration; }
 
 void BeginDecodedTilePass() { s_passStart = s_decodedUse; }
+
+void SetTileImagesWanted(int wanted) { s_bImagesWanted = wanted != 0; }
 
 int DecodedTilesKept() {
   int n = 0;

@@ -112,6 +112,10 @@ void EmptyDecodedTiles();
 // Counts the drops: what was drawn from the card's tiles before a change of
 // it is older than the generation.
 std::uint32_t DecodedTilesGeneration();
+// Non-zero (as at start): the tiles handed out carry their image. Zero: a
+// kept tile comes as its record alone, pixels null (for passes that paint
+// nothing).
+void SetTileImagesWanted(int wanted);
 // A render's passes begin: the tiles they use are not replaced before its end.
 void BeginDecodedTilePass();
 // How many decoded tiles are kept (at most 64).

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -403,6 +404,31 @@ TEST_F(KeptTiles, EachHitIsACopyOfItsOwnForTheCallerToChange) {
   EXPECT_EQ(QuadValue(b->palette[3]), QuadValue(entry));
   cl_free(a);
   cl_free(b);
+}
+
+TEST_F(KeptTiles, APassThatPaintsNothingTakesTheirRecordsAlone) {
+  const Rendered first = render(kE0, kN0);
+  CL_POINT tp{};
+  ASSERT_EQ(GetSCFImageInit(932, 932, kE0, kN0, 4.0, -1, 'A', 0, 1, 0, 0, 0, &tp), 1);
+  int dbError = 0;
+  CL_POINT again = tp;
+  ImageTile* whole = GetSCFImageTile(&tp, 1, nullptr, &dbError);
+  SetTileImagesWanted(0);
+  ImageTile* record = GetSCFImageTile(&again, 1, nullptr, &dbError);
+  SetTileImagesWanted(1);
+  GetSCFImageTerminate();
+  ASSERT_NE(whole, nullptr);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->pPixels, nullptr);
+  EXPECT_EQ(record->cellId, whole->cellId);
+  EXPECT_EQ(record->scrX, whole->scrX);
+  EXPECT_EQ(record->scrWidth, whole->scrWidth);
+  EXPECT_EQ(record->colorCount, whole->colorCount);
+  EXPECT_EQ(std::memcmp(record->palette, whole->palette, sizeof whole->palette), 0);
+  cl_free(whole);
+  cl_free(record);
+  // The render's held pass takes them so, and the picture is as it was.
+  EXPECT_EQ(render(kE0, kN0).pixels, first.pixels);
 }
 
 // The builder's card with the first record of the finest level's west file spoilt.
