@@ -22,10 +22,12 @@ inline S32 smoothed_code(const U8* pSrc, S32 w, S32 h, S64 ix, S64 iy, U32 fx, U
   const U8* p = pSrc + iy * w + ix;
   const U32 a = p[0], b = p[1], c = p[w], d = p[w + 1];
   if (a == transparent || b == transparent || c == transparent || d == transparent) return -1;
-  const U64 gx = 65536u - fx;
-  const U64 gy = 65536u - fy;
-  const U64 top = (gx * a + fx * b + 511) >> 10;
-  const U64 bottom = (gx * c + fx * d + 511) >> 10;
+  // 32 bits hold every sum: g a + f b is at most 65536 × 255, and the top
+  // and bottom at most 16320, so g top + f bottom stays under 2^30.
+  const U32 gx = 65536u - fx;
+  const U32 gy = 65536u - fy;
+  const U32 top = (gx * a + fx * b + 511) >> 10;
+  const U32 bottom = (gx * c + fx * d + 511) >> 10;
   return static_cast<S32>((gy * top + 2097151u + fy * bottom) >> 22);
 }
 
