@@ -1,8 +1,8 @@
 // Composing the 932 × 932 depth image of a view (an 800 × 480 target's
 // render buffer) from our builder's card of a synthetic lake at 4 m a pixel:
-// cold (the read cache emptied before each render, so every index block and
-// record is read from the files again) and warm (repeat renders served by the
-// cache). The builder (tools/lakecard/lakecard.py) writes the card into a
+// cold (the read cache and the kept decoded tiles emptied before each
+// render, so every index block and record is read and decoded again) and
+// warm (repeat renders served by both). The builder (tools/lakecard/lakecard.py) writes the card into a
 // folder of its own before the first run.
 #include <benchmark/benchmark.h>
 
@@ -23,6 +23,7 @@
 #include "lakechart/cl_heap.h"
 #include "lakechart/cl_instance.h"
 #include "lakechart/cl_palette.h"
+#include "lakechart/cl_tiles.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ void BM_ComposeLakeViewCold(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     InitReadBuffer(1);
+    EmptyDecodedTiles();
     state.ResumeTiming();
     compose(inst);
   }

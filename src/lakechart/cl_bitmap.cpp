@@ -166,36 +166,24 @@ void BmRotateCopy(const BmBitmap* src, int cx, int cy, int angle, unsigned char*
   const std::int64_t h = src->iHeight;
   const unsigned char* pixels = src->pData;
 
-  // The source row is kept as a row number and its offset; both move by one
-  // row at a time (|C|, |S| ≤ 256), so no pixel needs a multiplication.
-  std::int64_t startY = y0;
-  std::int64_t startRow = (startY + 128) >> 8;
-  std::int64_t startOffset = startRow * w;
+  // Along a target row the source point (x, y) moves on a line, so the
+  // pixels whose source lies inside (column x >> 8, row (y + 128) >> 8) form
+  // one stretch, found from both ends; inside it nothing is tested.
+  const auto inside = [&](std::int64_t x, std::int64_t y) {
+    const std::int64_t col = x >> 8;
+    const std::int64_t row = (y + 128) >> 8;
+    return row >= 0 && row < h && col >= 0 && col < w;
+  };
   std::int64_t startX = x0;
+  std::int64_t startY = y0;
   unsigned char* out = dst;
-  for (int i = 0; i < dstHeight; ++i) {
-    std::int64_t x = startX;
-    std::int64_t y = startY;
-    std::int64_t row = startRow;
-    std::int64_t offset = startOffset;
-    for (int j = 0; j < dstWidth; ++j) {
-      const std::int64_t col = x >> 8;
-      if (row >= 0 && row < h && col >= 0 && col < w) out[j] = pixels[offset + col];
-      x += C;
-      y += S;
-      const std::int64_t next = (y + 128) >> 8;
-      if (next != row) {
-        offset += next > row ? w : -w;
-        row = next;
-      }
-    }
-    out += dstWidth;
-    startX -= S;
-    startY += C;
-    const std::int64_t next = (startY + 128) >> 8;
-    if (next != startRow) {
-      startOffset += next > startRow ? w : -w;
-      startRow = next;
-    }
+  for (int i = 0; i < dstHeight; ++i, out += dstWidth, startX -= S, startY += C) {
+    int first = 0;
+    while (first < dstWidth && !inside(startX + first * C, startY + first * S)) ++first;
+    int end = dstWidth;
+    while (end > first && !inside(startX + (end - 1) * C, startY + (end - 1) * S)) --end;
+    std::int64_t x = startX + first * C;
+    std::int64_t y = startY + first * S;
+    for (int j = first; j < end; ++j, x += C, y += S) out[j] = pixels[((y + 128) >> 8) * w + (x >> 8)];
   }
 }

@@ -269,6 +269,7 @@ int SCFGetCardName(const char* folder, char* dst, int len) {
 
 int SCFToQVInit(ClInstance* instance, char* cardName) {
   bSCFInitialised = 1;
+  EmptyDecodedTiles();  // another card, or the same one written again
   CurSubFileLev = -1;
   InitReadBuffer(1);
   std::snprintf(SCFPath, sizeof SCFPath, "%s", instance != nullptr ? instance->szPath : "");
@@ -363,6 +364,7 @@ int SCFToQVInit(ClInstance* instance, char* cardName) {
 }
 
 void ApplyQVParms(const char* text) {
+  EmptyDecodedTiles();  // the colours drawn from the tiles may change
   for (const IntKey& k : kIntKeys) {
     const char* at = std::strstr(text, k.key);
     int v = 0;
@@ -459,6 +461,7 @@ int ConvertQVlinColors(int count, CL_RGBQUAD* colors) {
 
 void SCFSelectMap(const char* prefix) {
   if (prefix == nullptr) return;
+  EmptyDecodedTiles();
   std::memset(MapPrefix, 0, sizeof MapPrefix);
   std::strncpy(MapPrefix, prefix, 3);
 }

@@ -33,6 +33,7 @@ long long nTileStretchTime = 0;
 namespace {
 
 bool s_bPreviousHadRecord = false;
+bool s_bBufferHeld = false;  // the passes leave the render buffer as it is
 int s_iImageMode = INT_MIN;  // none yet
 
 // The render's file statistics start again.
@@ -136,12 +137,18 @@ void SetSCFImageMode(int mode) {
 
 void SCFToQVClose() {
   GetSCFImageTerminate();
+  EmptyDecodedTiles();
   InitReadBuffer(1);
   FreeImageTileBuffer();
   EmptySCFTileBuffer();
 }
 
 void SetOverlayInProgressSC(int inProgress) { g_bRenderingOverlay = inProgress; }
+
+void SetComposeBufferHeld(int held) {
+  s_bBufferHeld = held != 0;
+  SetTileImagesWanted(held != 0 ? 0 : 1);
+}
 
 int ShoalcraftToQVlinImage(ClInstanceHandle instance, int width, int height, int centerX, int centerY,
                            double* pScale, int lakeLevelOffset, int highlightLakes, int seamless, int rotation,
@@ -162,6 +169,7 @@ int ShoalcraftToQVlinImage_internal(ClInstanceHandle instance, int width, int he
                                     IHELMOCONTOUR* record) {
   int ignored = 0;
   if (dbError == nullptr) dbError = &ignored;
+  BeginDecodedTilePass();
   DepthFactor = depthColors > 1 ? depthColors : 1;
   *dbError = 0;
   reset_file_statistics();
@@ -242,7 +250,7 @@ int ShoalcraftToQVlinImage2(ClInstanceHandle instance, int width, int height, in
       ConvertQVlinColors(tile->colorCount, tile->palette);
       *covered += covered_pixels(tile);
       iCurrentCellID = tile->cellId;
-      if (instance != nullptr) {
+      if (instance != nullptr && !s_bBufferHeld) {
         const int stretchStart = GetClockTicks();
         StretchQVBits(instance, tile->scrX, tile->scrY, tile->scrWidth, tile->scrHeight, tile->srcX, tile->srcY,
                       tile->srcWidth, tile->srcHeight, tile->pPixels, tile->TileHeight, tile->TileWidth,

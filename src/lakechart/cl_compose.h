@@ -68,3 +68,7 @@ int ColorOfDepth(int depth);
 // tile buffer are freed.
 void SCFToQVClose();
 void SetOverlayInProgressSC(int inProgress);
+// While held (non-zero), the passes walk, read and decode the view's tiles
+// as ever, leaving every state the later passes read as a full compose
+// would, but do not paint: the render buffer holds this view already.
+void SetComposeBufferHeld(int held);

@@ -17,6 +17,7 @@
 #include "lakechart/cl_postrot.h"
 #include "lakechart/cl_render.h"
 #include "lakechart/cl_text.h"
+#include "lakechart/cl_tiles.h"
 #include "lakechart/cl_utm.h"
 
 namespace {
@@ -75,6 +76,32 @@ ClError fail_render(ClInstance* inst, const ClPalette& saved, ClError e) {
   inst->bValid = FALSE;
   return e;
 }
+
+// The view the render buffer holds since the last complete compose, with
+// the palette the compose left: a render of the same view by the same
+// instance, nothing about the card or the tiles' use changed since (the
+// decoded tiles' generation) and no contour track shown, finds its picture
+// there and only walks the tiles again for the state the later passes read.
+struct ComposedView {
+  bool valid;
+  const ClInstance* instance;
+  const unsigned char* pixels;
+  int side, e, n;
+  double scale;
+  int lakeLevelOffset, highlightLakes, seamless, depthColors, contourLines, highlightDepth, highlightRange;
+  int safetyDepths, safetyDepth, overlay, layer;
+  std::uint32_t generation;
+  ClPalette palette;
+  bool same_view(const ComposedView& o) const {
+    return valid && o.valid && instance == o.instance && pixels == o.pixels && side == o.side && e == o.e &&
+           n == o.n && scale == o.scale && lakeLevelOffset == o.lakeLevelOffset &&
+           highlightLakes == o.highlightLakes && seamless == o.seamless && depthColors == o.depthColors &&
+           contourLines == o.contourLines && highlightDepth == o.highlightDepth &&
+           highlightRange == o.highlightRange && safetyDepths == o.safetyDepths && safetyDepth == o.safetyDepth &&
+           overlay == o.overlay && layer == o.layer && generation == o.generation;
+  }
+};
+ComposedView s_composed{};
 
 }  // namespace
 
@@ -198,6 +225,7 @@ ClError ClRenderChart(ClInstanceHandle h, ClRenderChartParams* params, ClBitmap*
   }
   if (BmIsValid(&buffer) == FALSE || buffer.iWidth < s || buffer.iHeight < s) {
     h->bValid = FALSE;
+    s_composed.valid = false;  // a new buffer holds no view
     BmDestroy(&buffer);
     const std::int64_t room = static_cast<std::int64_t>(ClFreeMemorySize()) - RENDER_HEAP_RESERVE;
     if (room <= 0 || static_cast<std::int64_t>(s) * s > room) return clError_ChartMemAlloc;
@@ -208,18 +236,52 @@ ClError ClRenderChart(ClInstanceHandle h, ClRenderChartParams* params, ClBitmap*
   int centreN = 0;
   centre_of(h, params->dblLatitude, params->dblLongitude, &centreE, &centreN);
 
-  PaletteClear(&buffer.palette);
-  int background = 0;
-  PaletteColorAdd(&buffer.palette, kBackground, &background);
-  BmClear(&buffer, background);
+  ComposedView view{true,
+                    h,
+                    buffer.pData,
+                    s,
+                    centreE,
+                    centreN,
+                    params->dblScale,
+                    params->iLakeLevelOffset,
+                    params->iHighLightSCLakes,
+                    params->iSeamless,
+                    params->iWantDepthColors,
+                    params->iWantContourLines,
+                    params->iHighlightDepth,
+                    params->iHighlightDepthRange,
+                    params->bShowSafetyDepths != FALSE ? 1 : 0,
+                    params->iSafetyDepth,
+                    g_bRenderingOverlay,
+                    g_eLayerType,
+                    DecodedTilesGeneration(),
+                    {}};
+  const bool held = iHelmoCreateSelectionImage == nullptr && s_composed.same_view(view);
+  s_composed.valid = false;
+  if (!held) {
+    PaletteClear(&buffer.palette);
+    int background = 0;
+    PaletteColorAdd(&buffer.palette, kBackground, &background);
+    BmClear(&buffer, background);
+  }
+  SetComposeBufferHeld(held ? 1 : 0);
   int dbError = 0;
   const int composed = ShoalcraftToQVlinImage(
       h, s, s, centreE, centreN, &params->dblScale, params->iLakeLevelOffset, params->iHighLightSCLakes,
       params->iSeamless, rotation, params->iWantDepthColors, params->iWantContourLines, params->iHighlightDepth,
       params->iHighlightDepthRange, params->bShowSafetyDepths != FALSE ? 1 : 0, params->iSafetyDepth, 0, abort, pData,
       &dbError);
+  SetComposeBufferHeld(0);
+  // Anything but a complete compose leaves the buffer holding no view.
   if (dbError != 0) return fail_render(h, saved, clError_ChartDbAccess);
   if (composed == 0) return fail_render(h, saved, clError_ChartRenderAbort);
+  if (held) PaletteCopy(&buffer.palette, &s_composed.palette);
+  PaletteCopy(&view.palette, &buffer.palette);
+  // Held from the state the compose left (it may have dropped the tiles on
+  // the way); a view drawn with a contour track is never found again.
+  view.generation = DecodedTilesGeneration();
+  view.valid = iHelmoCreateSelectionImage == nullptr;
+  s_composed = view;
 
   h->bValid = TRUE;
   const std::int64_t m = static_cast<std::int64_t>(params->dblScale * 256.0);

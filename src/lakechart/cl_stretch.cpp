@@ -21,27 +21,59 @@ bool transparent(const StretchJob* job, const unsigned char* q) {
          q[1] == job->pTransparent[1] && q[2] == job->pTransparent[2];
 }
 
-// Writes source index s at the target pixel; a full palette leaves it.
-void put(const StretchJob* job, unsigned char s, unsigned char* pixel) {
-  PaletteColorIndexGet(&job->target->palette, job->map, packed(quad_of(job, s)), s, pixel);
-}
+// The target index of each source index, found on its first use so that
+// colours join the palette in the order the walk meets them: kUnknown until
+// then, kLeave for a transparent index or a new colour of a full palette
+// (the palette only grows while a picture is painted, so it stays full).
+class IndexCache {
+ public:
+  explicit IndexCache(const StretchJob* job) : job_(job) {
+    for (short& v : index_) v = kUnknown;
+  }
+  // The target index of s, or kLeave.
+  short get(unsigned char s) {
+    const short v = index_[s];
+    return v != kUnknown ? v : find(s);
+  }
+  static constexpr short kUnknown = -1;
+  static constexpr short kLeave = -2;
 
-// The backward walk of both expand forms, `bits` fraction bits.
+ private:
+  short find(unsigned char s) {
+    const unsigned char* q = quad_of(job_, s);
+    unsigned char pixel = 0;
+    if (transparent(job_, q) ||
+        PaletteColorIndexGet(&job_->target->palette, job_->map, packed(q), s, &pixel) == FALSE) {
+      index_[s] = kLeave;
+    } else {
+      index_[s] = pixel;
+    }
+    return index_[s];
+  }
+  const StretchJob* job_;
+  short index_[256];
+};
+
+// The backward walk of both expand forms, `bits` fraction bits: per row the
+// source row, per pixel one table read.
 void expand(const StretchJob* job, int bits) {
   const int dw = job->dst.right - job->dst.left;
   const int dh = job->dst.bottom - job->dst.top;
   const int tw = job->target->iWidth;
+  IndexCache cache(job);
+  // The destination columns inside the source row: those before the first
+  // source column past its end.
+  int columns = 0;
+  while (columns < dw && job->src.left + ((static_cast<i64>(columns) * job->rx) >> bits) < job->srcWidth) ++columns;
   for (int k = 0; k < dh; ++k) {
     const i64 sr = job->src.top + ((static_cast<i64>(k) * job->ry) >> bits);
     if (sr >= job->srcHeight) return;
     const unsigned char* srcRow = job->pBits + sr * job->srcWidth;
-    unsigned char* dstRow = job->target->pData + static_cast<i64>(job->dst.top + k) * tw;
-    for (int j = 0; j < dw; ++j) {
-      const i64 sc = job->src.left + ((static_cast<i64>(j) * job->rx) >> bits);
-      if (sc >= job->srcWidth) break;
-      const unsigned char s = srcRow[sc];
-      if (transparent(job, quad_of(job, s))) continue;
-      put(job, s, dstRow + job->dst.left + j);
+    unsigned char* dstRow = job->target->pData + static_cast<i64>(job->dst.top + k) * tw + job->dst.left;
+    i64 step = 0;
+    for (int j = 0; j < columns; ++j, step += job->rx) {
+      const short v = cache.get(srcRow[job->src.left + (step >> bits)]);
+      if (v >= 0) dstRow[j] = static_cast<unsigned char>(v);
     }
   }
 }
@@ -193,6 +225,7 @@ void ShrinkCopyBitmap(const StretchJob* job) {
   const int dh = job->dst.bottom - job->dst.top;
   const int tw = job->target->iWidth;
   const ClPalette& pal = job->target->palette;
+  IndexCache cache(job);
   i64 lastRow = -1;
   for (int r = 0; r < job->src.bottom - job->src.top; ++r) {
     const i64 dr = (128 + r * dy) >> 8;
@@ -219,7 +252,8 @@ void ShrinkCopyBitmap(const StretchJob* job) {
           continue;
         }
       }
-      put(job, s, dstRow + dc);
+      const short v = cache.get(s);
+      if (v >= 0) dstRow[dc] = static_cast<unsigned char>(v);
     }
   }
 }

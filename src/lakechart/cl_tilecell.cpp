@@ -160,6 +160,7 @@ void AllocateImageTileBuffer(int count) {
 }
 
 void ClearImageTileBuffer() {
+  EmptyDecodedTiles();
   if (ImageTileBuffer == nullptr) return;
   for (int i = 0; i < MAXBUFFEREDIMAGETILES; ++i) {
     reinterpret_cast<ImageTile*>(ImageTileBuffer + i * IMAGE_TILE_ENTRY_BYTES)->level = 0;

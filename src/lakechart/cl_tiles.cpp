@@ -1,6 +1,7 @@
 #include "lakechart/cl_tiles.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "lakechart/cl_byteorder.h"
@@ -102,11 +103,101 @@ int trunc_div(double a, double s) {
   return cl_clamp_int(static_cast<std::int64_t>(v > 4e18 ? 4e18 : (v < -4e18 ? -4e18 : v)));
 }
 
+// ---- Decoded tiles of the view's tile files ----
+// A repeated or moved view reads the same records again: the decoded ones
+// are kept, copied out on a hit, the least recently used replaced, but never
+// one the current pass has used (a view of more tiles than are kept would
+// otherwise replace each before its next use). They are held outside the
+// library's heap, whose blocks all come back after each call, and go when
+// the card or what the tiles are read for changes.
+struct DecodedTile {
+  ImageTile* tile;  // null: a free slot
+  std::int32_t gridId;
+  char subFile;
+  std::int32_t cellId;
+  std::uint32_t lastUse;
+};
+constexpr int kDecodedTiles = 64;
+DecodedTile s_decoded[kDecodedTiles] = {};
+std::uint32_t s_decodedUse = 0;
+std::uint32_t s_passStart = 0;  // the first use stamp of the current pass
+// The sub-file letter of the tile file GetSCFImageInit opened.
+char s_openSubFile = 0;
+
+DecodedTile* decoded_slot(std::int32_t gridId, char subFile, std::int32_t cellId) {
+  for (DecodedTile& d : s_decoded) {
+    if (d.tile != nullptr && d.gridId == gridId && d.subFile == subFile && d.cellId == cellId) return &d;
+  }
+  return nullptr;
+}
+
+// Whether the tiles handed out carry their image (a caller that paints
+// nothing takes the record alone).
+bool s_bImagesWanted = true;
+
+// A copy of the kept tile on the library's heap: the caller owns and changes
+// it. Without the image its pixels are null.
+ImageTile* copy_of(const ImageTile* t) {
+  const std::int64_t bytes =
+      s_bImagesWanted ? ImageTileBytes(t->TileWidth, t->TileHeight) : static_cast<std::int64_t>(sizeof(ImageTile));
+  auto* copy = static_cast<ImageTile*>(cl_malloc(static_cast<unsigned>(bytes)));
+  if (copy == nullptr) return nullptr;
+  std::memcpy(copy, t, static_cast<std::size_t>(bytes));
+  copy->pPixels = s_bImagesWanted ? TileData(copy) + BMP_PIXELS_AT : nullptr;
+  return copy;
+}
+
+void keep_decoded(std::int32_t gridId, char subFile, std::int32_t cellId, const ImageTile* t) {
+  DecodedTile* slot = nullptr;
+  for (DecodedTile& d : s_decoded) {
+    if (d.tile == nullptr) {
+      slot = &d;
+      break;
+    }
+    if (d.lastUse < s_passStart && (slot == nullptr || d.lastUse < slot->lastUse)) slot = &d;
+  }
+  if (slot == nullptr) return;  // every kept tile serves this pass
+  const std::size_t bytes = static_cast<std::size_t>(ImageTileBytes(t->TileWidth, t->TileHeight));
+  auto* kept = static_cast<ImageTile*>(std::realloc(slot->tile, bytes));
+  if (kept == nullptr) {
+    std::free(slot->tile);
+    *slot = DecodedTile{};
+    return;
+  }
+  std::memcpy(kept, t, bytes);
+  kept->pPixels = TileData(kept) + BMP_PIXELS_AT;
+  *slot = DecodedTile{kept, gridId, subFile, cellId, s_decodedUse++};
+}
+
 }  // namespace
 
 MNMXCORL Bounds64(const MNMXCORL& b) {
   return MNMXCORL{cl_clamp_int(static_cast<std::int64_t>(b.xmn) * 64), cl_clamp_int(static_cast<std::int64_t>(b.ymn) * 64),
                   cl_clamp_int(static_cast<std::int64_t>(b.xmx) * 64), cl_clamp_int(static_cast<std::int64_t>(b.ymx) * 64)};
+}
+
+namespace {
+std::uint32_t s_decodedGeneration = 0;
+}  // namespace
+
+void EmptyDecodedTiles() {
+  for (DecodedTile& d : s_decoded) {
+    std::free(d.tile);
+    d = DecodedTile{};
+  }
+  ++s_decodedGeneration;
+}
+
+std::uint32_t DecodedTilesGeneration() { return s_decodedGeneration; }
+
+void BeginDecodedTilePass() { s_passStart = s_decodedUse; }
+
+void SetTileImagesWanted(int wanted) { s_bImagesWanted = wanted != 0; }
+
+int DecodedTilesKept() {
+  int n = 0;
+  for (const DecodedTile& d : s_decoded) n += d.tile != nullptr ? 1 : 0;
+  return n;
 }
 
 CL_BOOL NextViewCell(CL_POINT* tp, int* id) { return step_east(tp, id) || next_row(tp, id) ? TRUE : FALSE; }
@@ -255,6 +346,7 @@ int GetSCFImageInit(int width, int height, int centerX, int centerY, double scal
   char name[300];
   std::snprintf(name, sizeof name, "%s%s%d%c.bin", SCFPath, MapPrefix, static_cast<int>(GridDefs[level].GridID), subFile);
   LevUsed = GridDefs[level].GridID;
+  s_openSubFile = subFile;
   GetSCFImageTerminate();
   FidIndex = db_fopen2(name, "rb");
   if (FidIndex == nullptr) {
@@ -274,35 +366,44 @@ ImageTile* GetSCFImageTile(CL_POINT* tp, int level, IHELMOCONTOUR* record, int* 
   for (;;) {
     int id = -1;
     if (!step_east(tp, &id) && !next_row(tp, &id)) return nullptr;
-    std::int32_t length = 0;
-    std::int32_t next = -1;
-    switch (SearchTileIndex(FidIndex, &FileHeader, id, TRUE, &length, &next)) {
-      case kIndexFail:
+    ImageTile* tile = nullptr;
+    if (DecodedTile* kept = decoded_slot(LevUsed, s_openSubFile, id)) {
+      // Found and decoded before in this file: neither index nor record is read.
+      kept->lastUse = s_decodedUse++;
+      tile = copy_of(kept->tile);
+      if (tile == nullptr) return nullptr;
+    } else {
+      std::int32_t length = 0;
+      std::int32_t next = -1;
+      switch (SearchTileIndex(FidIndex, &FileHeader, id, TRUE, &length, &next)) {
+        case kIndexFail:
+          return nullptr;
+        case kIndexMiss:
+          continue;
+        case kIndexJump:
+          jump_to(tp, next);
+          continue;
+        case kIndexFound:
+          break;
+      }
+      if (length <= 0) {
+        if (dbError != nullptr) *dbError = 1;
         return nullptr;
-      case kIndexMiss:
-        continue;
-      case kIndexJump:
-        jump_to(tp, next);
-        continue;
-      case kIndexFound:
-        break;
-    }
-    if (length <= 0) {
-      if (dbError != nullptr) *dbError = 1;
-      return nullptr;
-    }
-    auto* bytes = static_cast<unsigned char*>(cl_malloc(static_cast<unsigned>(length)));
-    if (bytes == nullptr) return nullptr;
-    if (db_fread(bytes, kRecordCategory, length, FidIndex) != length) {
+      }
+      auto* bytes = static_cast<unsigned char*>(cl_malloc(static_cast<unsigned>(length)));
+      if (bytes == nullptr) return nullptr;
+      if (db_fread(bytes, kRecordCategory, length, FidIndex) != length) {
+        cl_free(bytes);
+        return nullptr;
+      }
+      CL_BOOL failed = FALSE;
+      tile = DecodeTileRecord(bytes, length, &FileHeader, &failed);
       cl_free(bytes);
-      return nullptr;
-    }
-    CL_BOOL failed = FALSE;
-    ImageTile* tile = DecodeTileRecord(bytes, length, &FileHeader, &failed);
-    cl_free(bytes);
-    if (tile == nullptr) {
-      if (failed != FALSE && dbError != nullptr) *dbError = 1;
-      return nullptr;
+      if (tile == nullptr) {
+        if (failed != FALSE && dbError != nullptr) *dbError = 1;
+        return nullptr;
+      }
+      keep_decoded(LevUsed, s_openSubFile, id, tile);
     }
     tile->cellId = id;
     tile->level = level;

@@ -104,6 +104,22 @@ int GetSCFImageInit(int width, int height, int centerX, int centerY, double scal
 struct IHELMOCONTOUR;
 ImageTile* GetSCFImageTile(CL_POINT* tilePoint, int level, IHELMOCONTOUR* record, int* dbError);
 void GetSCFImageTerminate();
+// The tiles GetSCFImageTile decoded are kept (bounded, outside the library's
+// heap) and handed out again as copies; this frees them. Done
+// when the card or the tiles' use changes (the image tile buffer's
+// invalidations).
+void EmptyDecodedTiles();
+// Counts the drops: what was drawn from the card's tiles before a change of
+// it is older than the generation.
+std::uint32_t DecodedTilesGeneration();
+// Non-zero (as at start): the tiles handed out carry their image. Zero: a
+// kept tile comes as its record alone, pixels null (for passes that paint
+// nothing).
+void SetTileImagesWanted(int wanted);
+// A render's passes begin: the tiles they use are not replaced before its end.
+void BeginDecodedTilePass();
+// How many decoded tiles are kept (at most 64).
+int DecodedTilesKept();
 // 1 when `bounds` meet sub-file *subFile of `level` (−2: the contour label
 // files). A letter past the last sub-file becomes MaxSubFileID (0).
 int ImageBoundsInFileBounds(int level, char* subFile, const MNMXCORL* bounds);

@@ -35,6 +35,23 @@ COLOR colorBlend(COLOR D, U32 u32Red, U32 u32Green, U32 u32Blue, U32 k) {
   return static_cast<COLOR>((red << 8) | (green << 3) | blue);
 }
 
+void vBlendRun(COLOR* pRow, const ROW_RUN& run, S32 n) {
+  // colorBlend in 16-bit lanes: a channel times k stays under 2^16 and the
+  // sum under 2^9, so the compiler can take eight or sixteen pixels a step.
+  for (S32 j = 0; j < n; ++j) {
+    const U16 D = pRow[j];
+    const U16 k = run.k[j];
+    const U16 r = static_cast<U16>((D >> 8) & 0xF8u);
+    const U16 g = static_cast<U16>((D >> 3) & 0xFCu);
+    const U16 b = static_cast<U16>((D << 3) & 0xF8u);
+    const U16 red = static_cast<U16>(std::min<U16>(static_cast<U16>((static_cast<U16>(r * k) >> 8) + run.r[j]), 255));
+    const U16 green =
+        static_cast<U16>(std::min<U16>(static_cast<U16>((static_cast<U16>(g * k) >> 8) + run.g[j]), 255));
+    const U16 blue = static_cast<U16>(std::min<U16>(static_cast<U16>((static_cast<U16>(b * k) >> 8) + run.b[j]), 255));
+    pRow[j] = static_cast<COLOR>(((red & 0xF8u) << 8) | ((green & 0xFCu) << 3) | (blue >> 3));
+  }
+}
+
 bool bClipBox(const BITMAP* pDest, S32 s32MinX, S32 s32MaxX, S32 s32MinY, S32 s32MaxY, int s32ClipXLeft,
               int s32ClipYBottom, int s32ClipWidth, int s32ClipHeight, BOX* pBox) {
   pBox->x0 = std::max({s32MinX, s32ClipXLeft, 0});
@@ -121,76 +138,155 @@ void T_NAV_vUpdateMWLNeonColorPaletteVector(Union_CLR* pMWLPalette, int s32Valid
 
 namespace {
 
-// One palette index onto a pixel: its colour when opaque, else the blend
-// with the entry's premultiplied bytes.
-inline void put_index(COLOR* pPix, U32 i, U32 T) {
-  if (T == 256) {
-    *pPix = s_MapWeaverNeonLookup[i];
-  } else {
-    *pPix = colorBlend(*pPix, s_MapWeaverNeonLookupRed[i], s_MapWeaverNeonLookupGreen[i],
-                       s_MapWeaverNeonLookupBlue[i], 256 - T);
+// What each source index puts on a pixel of a uniform neighbourhood (or the
+// nearest sample): the entry's colour when the picture is opaque (a weight
+// of 0 writes it), else its premultiplied bytes over the old pixel weighted
+// 256 - T. The transparent index and those past the palette leave the pixel.
+// For the bilinear mix: the premultiplied bytes, 0 for those that leave it.
+struct INDEX_TABLE {
+  RUN_ENTRY e[256];
+  S32 r[256], g[256], b[256];
+  bool clear[256];
+  INDEX_TABLE(S32 s32Transparent, U32 T) {
+    for (U32 i = 0; i < 256; ++i) {
+      clear[i] = static_cast<S32>(i) == s32Transparent || i >= static_cast<U32>(MWL_PALETTE_SIZE);
+      r[i] = clear[i] ? 0 : s_MapWeaverNeonLookupRed[i];
+      g[i] = clear[i] ? 0 : s_MapWeaverNeonLookupGreen[i];
+      b[i] = clear[i] ? 0 : s_MapWeaverNeonLookupBlue[i];
+      if (clear[i]) {
+        e[i] = kKeepPixel;
+      } else if (T == 256) {
+        const U32 c = s_MapWeaverNeonLookup[i];
+        e[i] = RUN_ENTRY{static_cast<U16>((c >> 8) & 0xF8u), static_cast<U16>((c >> 3) & 0xFCu),
+                         static_cast<U16>((c << 3) & 0xF8u), 0};
+      } else {
+        e[i] = RUN_ENTRY{s_MapWeaverNeonLookupRed[i], s_MapWeaverNeonLookupGreen[i], s_MapWeaverNeonLookupBlue[i],
+                         static_cast<U16>(256 - T)};
+      }
+    }
   }
+};
+
+// The bilinear sample of four entries not all equal, at fraction (fx, fy):
+// the premultiplied bytes and the coverage, T weighted by the
+// non-transparent neighbours; the pixel is left when all four are
+// transparent. (g a + f b) >> 16 with g = 65536 - f is taken as
+// ((a << 16) + f (b - a)) >> 16: one product, the same never negative sum,
+// under 2^25.
+RUN_ENTRY mixed_sample(const INDEX_TABLE& t, U32 ia, U32 ib, U32 ic, U32 id, U32 fx, U32 fy, U32 T) {
+  if (t.clear[ia] && t.clear[ib] && t.clear[ic] && t.clear[id]) return kKeepPixel;
+  const S32 sfx = static_cast<S32>(fx);
+  const S32 sfy = static_cast<S32>(fy);
+  auto mix = [](S32 a, S32 b, S32 f) -> S32 { return ((a << 16) + f * (b - a)) >> 16; };
+  auto lerp = [&](S32 a, S32 b, S32 c, S32 d) -> U32 {
+    return static_cast<U32>(mix(mix(a, b, sfx), mix(c, d, sfx), sfy));
+  };
+  const U32 red = lerp(t.r[ia], t.r[ib], t.r[ic], t.r[id]);
+  const U32 green = lerp(t.g[ia], t.g[ib], t.g[ic], t.g[id]);
+  const U32 blue = lerp(t.b[ia], t.b[ib], t.b[ic], t.b[id]);
+  const U32 gx = 65536u - fx;
+  const U32 wTop = (t.clear[ia] ? 0 : gx) + (t.clear[ib] ? 0 : fx);
+  const U32 wBottom = (t.clear[ic] ? 0 : gx) + (t.clear[id] ? 0 : fx);
+  const S32 topA = static_cast<S32>((T * wTop) >> 16);
+  const S32 bottomA = static_cast<S32>((T * wBottom) >> 16);
+  const U32 A = static_cast<U32>(mix(topA, bottomA, sfy));
+  return RUN_ENTRY{static_cast<U16>(red), static_cast<U16>(green), static_cast<U16>(blue),
+                   static_cast<U16>(256 - std::min<U32>(A, 256))};
+}
+
+// The pixels [*pFirst, *pEnd) of a run of n whose 16.16 source points
+// (sx + j ax, sy + j ay) fall inside [0, xLimit) × [0, yLimit). Points on a
+// line meet a box in one stretch, so it is found from both ends.
+void inside_stretch(S64 sx, S64 sy, S64 ax, S64 ay, S64 xLimit, S64 yLimit, S32 n, S32* pFirst, S32* pEnd) {
+  const auto inside = [&](S32 j) {
+    const S64 px = sx + j * ax;
+    const S64 py = sy + j * ay;
+    return px >= 0 && px < xLimit && py >= 0 && py < yLimit;
+  };
+  S32 first = 0;
+  while (first < n && !inside(first)) ++first;
+  S32 end = n;
+  while (end > first && !inside(end - 1)) --end;
+  *pFirst = first;
+  *pEnd = end;
+}
+
+void keep_pixels(ROW_RUN* pRun, S32 j0, S32 j1) {
+  for (S32 j = j0; j < j1; ++j) vSetRun(pRun, j, kKeepPixel);
+}
+
+// Samples of one run of a row, nearest: (sx, sy) is the 16.16 source point
+// of its first pixel, (ax, ay) the step. FALSE when no pixel reached the picture.
+bool nearest_run(const U8* pSrc, S32 w, S32 h, const INDEX_TABLE& table, S64 sx, S64 sy, S64 ax, S64 ay, S32 n,
+                 ROW_RUN* pRun) {
+  S32 first = 0, end = 0;
+  inside_stretch(sx, sy, ax, ay, static_cast<S64>(w) << 16, static_cast<S64>(h) << 16, n, &first, &end);
+  keep_pixels(pRun, 0, first);
+  keep_pixels(pRun, end, n);
+  for (S32 j = first; j < end; ++j) {
+    const S64 ix = (sx + j * ax) >> 16;
+    const S64 iy = (sy + j * ay) >> 16;
+    vSetRun(pRun, j, table.e[pSrc[iy * w + ix]]);
+  }
+  return first < end;
+}
+
+// The same, bilinear. A uniform neighbourhood takes its entry; the pixels
+// between differing entries are listed and mixed after the run's walk.
+bool bilinear_run(const U8* pSrc, S32 w, S32 h, const INDEX_TABLE& table, U32 T, S64 sx, S64 sy, S64 ax, S64 ay,
+                  S32 n, ROW_RUN* pRun) {
+  S32 first = 0, end = 0;
+  inside_stretch(sx, sy, ax, ay, static_cast<S64>(w - 1) << 16, static_cast<S64>(h - 1) << 16, n, &first, &end);
+  keep_pixels(pRun, 0, first);
+  keep_pixels(pRun, end, n);
+  S32 mixed[kRowRun];
+  S32 nMixed = 0;
+  for (S32 j = first; j < end; ++j) {
+    const S64 ix = (sx + j * ax) >> 16;
+    const S64 iy = (sy + j * ay) >> 16;
+    const U8* p = pSrc + iy * w + ix;
+    const U32 ia = p[0];
+    // Uniform (all transparent included): no interpolation.
+    vSetRun(pRun, j, table.e[ia]);
+    // Listed without a branch: which pixels are mixed follows no pattern.
+    mixed[nMixed] = j;
+    nMixed += ((ia ^ p[1]) | (ia ^ p[w]) | (ia ^ p[w + 1])) != 0 ? 1 : 0;
+  }
+  for (S32 m = 0; m < nMixed; ++m) {
+    const S32 j = mixed[m];
+    const S64 px = sx + j * ax;
+    const S64 py = sy + j * ay;
+    const S64 ix = px >> 16;
+    const S64 iy = py >> 16;
+    const U8* p = pSrc + iy * w + ix;
+    vSetRun(pRun, j,
+            mixed_sample(table, p[0], p[1], p[w], p[w + 1], static_cast<U32>(px - (ix << 16)),
+                         static_cast<U32>(py - (iy << 16)), T));
+  }
+  return first < end;
 }
 
 // Walks the box with the 16.16 source point (sx0, sy0) of its first pixel;
-// (ax, ay) is the step along a row, (bx, by) from row to row.
+// (ax, ay) is the step along a row, (bx, by) from row to row. The box goes
+// in strips a run wide, so that the source lines of one row's run are still
+// cached for the next; each run is sampled, then blended at once.
 void depth_walk(BITMAP* pDest, const U8* pSrc, S32 w, S32 h, S32 s32Transparent, U32 T, bool bRotated,
                 const BOX& box, S64 sx0, S64 sy0, S64 ax, S64 ay, S64 bx, S64 by) {
   if (!bRotated) {
     sx0 += 32767;
     sy0 += 32767;
   }
-  for (S32 y = box.y0; y < box.y1; ++y, sx0 += bx, sy0 += by) {
-    COLOR* row = G_PIXEL_pcolRow(pDest, G_PIXEL_s32Row(pDest, y));
-    S64 sx = sx0;
-    S64 sy = sy0;
-    for (S32 x = box.x0; x < box.x1; ++x, sx += ax, sy += ay) {
-      const S64 ix = sx >> 16;
-      const S64 iy = sy >> 16;
-      if (!bRotated) {
-        // Nearest source pixel.
-        if (ix < 0 || ix >= w || iy < 0 || iy >= h) continue;
-        const U32 i = pSrc[iy * w + ix];
-        if (static_cast<S32>(i) == s32Transparent || i >= static_cast<U32>(MWL_PALETTE_SIZE)) continue;
-        put_index(&row[x], i, T);
-        continue;
-      }
-      if (ix < 0 || ix >= w - 1 || iy < 0 || iy >= h - 1) continue;
-      const U8* p = pSrc + iy * w + ix;
-      const U32 ia = p[0], ib = p[1], ic = p[w], id = p[w + 1];
-      const S32 tr = s32Transparent;
-      const bool ta = static_cast<S32>(ia) == tr || ia >= 32u;
-      const bool tb = static_cast<S32>(ib) == tr || ib >= 32u;
-      const bool tc = static_cast<S32>(ic) == tr || ic >= 32u;
-      const bool td = static_cast<S32>(id) == tr || id >= 32u;
-      if (ta && tb && tc && td) continue;
-      if (ia == ib && ia == ic && ia == id) {
-        // Uniform neighbourhood: no interpolation.
-        put_index(&row[x], ia, T);
-        continue;
-      }
-      const U32 fx = static_cast<U32>(sx - (ix << 16));
-      const U32 fy = static_cast<U32>(sy - (iy << 16));
-      const U32 gx = 65536u - fx;
-      const U32 gy = 65536u - fy;
-      auto lerp = [&](U32 a, U32 b, U32 c, U32 d) -> U32 {
-        const U32 top = static_cast<U32>((static_cast<U64>(gx) * a + static_cast<U64>(fx) * b) >> 16);
-        const U32 bottom = static_cast<U32>((static_cast<U64>(gx) * c + static_cast<U64>(fx) * d) >> 16);
-        return static_cast<U32>((static_cast<U64>(gy) * top + static_cast<U64>(fy) * bottom) >> 16);
-      };
-      auto chan = [](const U8* lut, U32 i, bool t) -> U32 { return t ? 0u : lut[i]; };
-      const U32 red = lerp(chan(s_MapWeaverNeonLookupRed, ia, ta), chan(s_MapWeaverNeonLookupRed, ib, tb),
-                           chan(s_MapWeaverNeonLookupRed, ic, tc), chan(s_MapWeaverNeonLookupRed, id, td));
-      const U32 green = lerp(chan(s_MapWeaverNeonLookupGreen, ia, ta), chan(s_MapWeaverNeonLookupGreen, ib, tb),
-                             chan(s_MapWeaverNeonLookupGreen, ic, tc), chan(s_MapWeaverNeonLookupGreen, id, td));
-      const U32 blue = lerp(chan(s_MapWeaverNeonLookupBlue, ia, ta), chan(s_MapWeaverNeonLookupBlue, ib, tb),
-                            chan(s_MapWeaverNeonLookupBlue, ic, tc), chan(s_MapWeaverNeonLookupBlue, id, td));
-      // Coverage: T weighted by the non-transparent neighbours.
-      const U32 wa = ta ? 0 : gx, wb = tb ? 0 : fx, wc = tc ? 0 : gx, wd = td ? 0 : fx;
-      const U32 topA = static_cast<U32>((static_cast<U64>(T) * wa + static_cast<U64>(T) * wb) >> 16);
-      const U32 bottomA = static_cast<U32>((static_cast<U64>(T) * wc + static_cast<U64>(T) * wd) >> 16);
-      const U32 A = static_cast<U32>((static_cast<U64>(gy) * topA + static_cast<U64>(fy) * bottomA) >> 16);
-      row[x] = colorBlend(row[x], red, green, blue, 256 - std::min<U32>(A, 256));
+  T = std::min<U32>(T, 256);  // an opacity past full is full
+  const INDEX_TABLE table(s32Transparent, T);
+  ROW_RUN run;
+  for (S32 x0 = box.x0; x0 < box.x1; x0 += kRowRun) {
+    const S32 n = std::min(kRowRun, box.x1 - x0);
+    S64 sx = sx0 + (x0 - box.x0) * ax;
+    S64 sy = sy0 + (x0 - box.x0) * ay;
+    for (S32 y = box.y0; y < box.y1; ++y, sx += bx, sy += by) {
+      const bool any = bRotated ? bilinear_run(pSrc, w, h, table, T, sx, sy, ax, ay, n, &run)
+                                : nearest_run(pSrc, w, h, table, sx, sy, ax, ay, n, &run);
+      if (any) vBlendRun(G_PIXEL_pcolRow(pDest, G_PIXEL_s32Row(pDest, y)) + x0, run, n);
     }
   }
 }

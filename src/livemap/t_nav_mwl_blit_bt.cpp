@@ -22,10 +22,12 @@ inline S32 smoothed_code(const U8* pSrc, S32 w, S32 h, S64 ix, S64 iy, U32 fx, U
   const U8* p = pSrc + iy * w + ix;
   const U32 a = p[0], b = p[1], c = p[w], d = p[w + 1];
   if (a == transparent || b == transparent || c == transparent || d == transparent) return -1;
-  const U64 gx = 65536u - fx;
-  const U64 gy = 65536u - fy;
-  const U64 top = (gx * a + fx * b + 511) >> 10;
-  const U64 bottom = (gx * c + fx * d + 511) >> 10;
+  // 32 bits hold every sum: g a + f b is at most 65536 × 255, and the top
+  // and bottom at most 16320, so g top + f bottom stays under 2^30.
+  const U32 gx = 65536u - fx;
+  const U32 gy = 65536u - fy;
+  const U32 top = (gx * a + fx * b + 511) >> 10;
+  const U32 bottom = (gx * c + fx * d + 511) >> 10;
   return static_cast<S32>((gy * top + 2097151u + fy * bottom) >> 22);
 }
 
@@ -73,30 +75,59 @@ void vPutRotatedBT(BITMAP* pDest, const IMAGE32* pImage32, double dRotateAngle, 
   }
   const U8* pSrc = static_cast<const U8*>(pImage32->data);
   const U32 transparent = static_cast<U32>((pBtOverlay->s32BTTransparentColorIndex + 2) * 8);
-  const bool bOpaque = T == 256;
+  // What each code puts on a pixel: its entry's colour when opaque (a weight
+  // of 0 writes it), else the entry's bytes over the old pixel. Codes up to
+  // 15 (no data, or left out above) leave the pixel.
+  RUN_ENTRY table[256];
+  const U16 k = static_cast<U16>(T == 256 ? 0 : 256 - std::min<U32>(T, 256));
+  for (S32 code = 0; code < 256; ++code) {
+    if (code <= 15) {
+      table[code] = kKeepPixel;
+      continue;
+    }
+    const Union_CLR& e = pBtOverlay->BTColor[std::min(code / 8 - 2, MWL_PALETTE_SIZE - 1)];
+    table[code] = RUN_ENTRY{e.r, e.g, e.b, k};
+  }
+  RUN_ENTRY nearest[256];
+  for (U32 code = 0; code < 256; ++code) nearest[code] = code == transparent ? kKeepPixel : table[code];
+  ROW_RUN run;
   for (S32 y = box.y0; y < box.y1; ++y, sx0 += sinF, sy0 += cosF) {
     COLOR* row = G_PIXEL_pcolRow(pDest, G_PIXEL_s32Row(pDest, y));
     S64 sx = sx0;
     S64 sy = sy0;
-    for (S32 x = box.x0; x < box.x1; ++x, sx += cosF, sy -= sinF) {
-      const S64 ix = sx >> 16;
-      const S64 iy = sy >> 16;
-      S32 code;
-      if (bSmooth) {
-        code = smoothed_code(pSrc, w, h, ix, iy, static_cast<U32>(sx - (ix << 16)), static_cast<U32>(sy - (iy << 16)),
-                             transparent);
-      } else {
-        if (ix < 0 || ix >= w || iy < 0 || iy >= h) continue;
-        code = pSrc[iy * w + ix];
-        if (static_cast<U32>(code) == transparent) continue;
+    for (S32 x0 = box.x0; x0 < box.x1; x0 += kRowRun) {
+      const S32 n = std::min(kRowRun, box.x1 - x0);
+      bool any = false;
+      for (S32 j = 0; j < n; ++j, sx += cosF, sy -= sinF) {
+        const S64 ix = sx >> 16;
+        const S64 iy = sy >> 16;
+        if (!bSmooth) {
+          if (ix < 0 || ix >= w || iy < 0 || iy >= h) {
+            vSetRun(&run, j, kKeepPixel);
+            continue;
+          }
+          vSetRun(&run, j, nearest[pSrc[iy * w + ix]]);
+          any = true;
+          continue;
+        }
+        if (ix < 0 || ix >= w - 1 || iy < 0 || iy >= h - 1) {
+          vSetRun(&run, j, kKeepPixel);
+          continue;
+        }
+        any = true;
+        const U8* p = pSrc + iy * w + ix;
+        const U32 a = p[0];
+        if (a == p[1] && a == p[w] && a == p[w + 1]) {
+          // Four equal codes interpolate to that code.
+          vSetRun(&run, j, a == transparent ? kKeepPixel : table[a]);
+          continue;
+        }
+        const S32 code = smoothed_code(pSrc, w, h, ix, iy, static_cast<U32>(sx - (ix << 16)),
+                                       static_cast<U32>(sy - (iy << 16)), transparent);
+        // -1 (the transparent code touched) leaves the pixel as well.
+        vSetRun(&run, j, code < 0 ? kKeepPixel : table[std::min(code, 255)]);
       }
-      if (code <= 15) continue;  // no data (or left out above)
-      const Union_CLR& e = pBtOverlay->BTColor[std::min(code / 8 - 2, MWL_PALETTE_SIZE - 1)];
-      if (bOpaque) {
-        row[x] = static_cast<COLOR>(((e.r & 0xF8u) << 8) | ((e.g & 0xFCu) << 3) | (e.b >> 3));
-      } else {
-        row[x] = colorBlend(row[x], e.r, e.g, e.b, 256 - std::min<U32>(T, 256));
-      }
+      if (any) vBlendRun(row + x0, run, n);
     }
   }
 }

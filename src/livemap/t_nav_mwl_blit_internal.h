@@ -16,6 +16,31 @@ S32 s32ToPixel(double d);
 // Blend of premultiplied 8-bit channel values onto an RGB565 pixel, the old
 // pixel weighted k / 256.
 COLOR colorBlend(COLOR D, U32 u32Red, U32 u32Green, U32 u32Blue, U32 k);
+
+// A run of a destination row ready for its blend: per pixel the bytes added
+// (at most 255 each) and the weight k (at most 256) of the old pixel. A
+// pixel of k 256 and no bytes is left as it is; k 0 writes the bytes' colour.
+inline constexpr S32 kRowRun = 128;
+struct ROW_RUN {
+  alignas(32) U16 r[kRowRun];
+  alignas(32) U16 g[kRowRun];
+  alignas(32) U16 b[kRowRun];
+  alignas(32) U16 k[kRowRun];
+};
+// What one palette entry puts on a pixel, as the run holds it.
+struct RUN_ENTRY {
+  U16 r, g, b, k;
+};
+inline constexpr RUN_ENTRY kKeepPixel{0, 0, 0, 256};
+inline void vSetRun(ROW_RUN* pRun, S32 j, const RUN_ENTRY& e) {
+  pRun->r[j] = e.r;
+  pRun->g[j] = e.g;
+  pRun->b[j] = e.b;
+  pRun->k[j] = e.k;
+}
+// colorBlend of each of the first n pixels of pRow with its entry of the run.
+void vBlendRun(COLOR* pRow, const ROW_RUN& run, S32 n);
+
 // [min, max) clipped to the pane and the bitmap; false when empty.
 bool bClipBox(const BITMAP* pDest, S32 s32MinX, S32 s32MaxX, S32 s32MinY, S32 s32MaxY, int s32ClipXLeft,
               int s32ClipYBottom, int s32ClipWidth, int s32ClipHeight, BOX* pBox);

@@ -2,6 +2,7 @@
 // hardness or vegetation as a position in the colour table with three bits of
 // fraction, so that the blit can blend neighbouring cells as it scales.
 #include <algorithm>
+#include <vector>
 
 #include "livemap/u_mapgenerator.h"
 #include "livemap/u_mapgenerator_render.h"
@@ -133,11 +134,29 @@ BOOLEAN U_MAPGENERATOR_bUpdateBTBuffer(BT_OVERLAY* p, BOOLEAN bFrequentUpdate) {
   const S32 t = p->s32BTTransparentColorIndex;
   if (t <= 0) return TRUE;
   const S16(*pBT)[kGrid] = MWShmGrid.s32CurrentArray != 0 ? MWShmGrid.s16BT1 : MWShmGrid.s16BT0;
-  for (S32 x = xMin; x < xMax; ++x) {
-    for (S32 y = yMin; y < yMax; ++y) {
-      const S16 v = pBT[x][y];
-      if (v == -1) continue;
-      p->ps32BtBuffer[(kGrid - 1 - y) * kGrid + x] = encode(p, v, t);
+  // The byte of every grid value, once: values below the range share the
+  // empty byte and those from its top on the last one.
+  const S32 lo = std::clamp<S32>(p->m_s32RangeMin0, -32768, 32768);
+  const S32 hi = std::min<S32>(std::max(p->m_s32RangeMaxTop, lo), 32768);
+  std::vector<U8> bytes(static_cast<size_t>(hi - lo));
+  for (S32 v = lo; v < hi; ++v) bytes[static_cast<size_t>(v - lo)] = encode(p, v, t);
+  const U8 below = empty_byte(t);
+  const U8 above = static_cast<U8>(8 * t + 15);
+  // Columns are read down and rows written across: in tiles of 16 × 16
+  // cells, whose columns and rows all stay cached.
+  constexpr S32 kTile = 16;
+  for (S32 yb = yMin; yb < yMax; yb += kTile) {
+    const S32 ye = std::min(yMax, yb + kTile);
+    for (S32 xb = xMin; xb < xMax; xb += kTile) {
+      const S32 xe = std::min(xMax, xb + kTile);
+      for (S32 x = xb; x < xe; ++x) {
+        for (S32 y = yb; y < ye; ++y) {
+          const S32 v = pBT[x][y];
+          if (v == -1) continue;
+          p->ps32BtBuffer[(kGrid - 1 - y) * kGrid + x] =
+              v < lo ? below : (v >= hi ? above : bytes[static_cast<size_t>(v - lo)]);
+        }
+      }
     }
   }
   return TRUE;

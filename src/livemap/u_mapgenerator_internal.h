@@ -3,6 +3,7 @@
 #pragma once
 
 #include "livemap/u_mapgenerator.h"
+#include "livemap/u_mapgenerator_render.h"
 
 namespace mapgenerator_detail {
 
@@ -34,5 +35,18 @@ void smooth(SubArray& a, const MapGenerator_Tile_Struct& t);
 // Depth cells of the window shallower than the shaving offset, with their
 // bottom-type cells, become -1.
 void shave();
+
+// A window of the depth picture, ends exclusive, rows top-down.
+struct WINDOW {
+  S32 px0, px1, py0, py1;
+};
+// The latest depth buffer resampled into the overlay's depth copy over the
+// window: the nearest cell of a raw surface, else the triangle of the
+// pixel's square; -1 where a cell has no data or lies off the grid.
+void resample_window(MWL_OVERLAY* p, const WINDOW& win);
+// The window of the depth copy painted into the picture: shades, highlights
+// and (not on a raw surface) contour lines. TRUE, with the level
+// corrections and the interval in grid units, when lines were drawn.
+bool paint_window(MWL_OVERLAY* p, const WINDOW& win, double dOffset, S32* pLevCorr, S32* pLevCorr2, double* pSp);
 
 }  // namespace mapgenerator_detail

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 #include "livemap/u_mapgenerator.h"
+#include "livemap/u_mapgenerator_internal.h"
 #include "livemap/u_mapgenerator_render.h"
 #include "runtime/h_database.h"
 #include "runtime/l_mutex.h"
@@ -22,6 +24,7 @@ U32 u32LatestMwlSequencyNo = 0xFFFFFFFFu;
 
 namespace {
 
+using mapgenerator_detail::WINDOW;
 constexpr S32 kGrid = MWSHMGRID_SIZE;
 constexpr S32 kPic = MWL_PIC_SIZE;
 constexpr double kDegLatPerMetre = 8.99462786704589e-06;
@@ -31,18 +34,20 @@ constexpr double kRadiansPerDegree = 0.017453292519943295;
 S32 grid_units(double dMetres) { return static_cast<S32>(0.5 + 80.0 * dMetres); }
 
 // Copies grid cells [x0, x1) × [y0, y1) of the current depth array into the
-// latest depth buffer, transposed to rows (RES_MWL_BUFFER held).
+// latest depth buffer, transposed to rows (RES_MWL_BUFFER held). In tiles of
+// 16 × 16 cells, whose columns read and rows written all stay cached.
 void refresh_latest(S32 x0, S32 x1, S32 y0, S32 y1) {
   const S16(*pDepth)[kGrid] = MWShmGrid.s32CurrentArray != 0 ? MWShmGrid.s16Depth1 : MWShmGrid.s16Depth0;
-  for (S32 x = x0; x < x1; ++x) {
-    for (S32 y = y0; y < y1; ++y) s16LatestMwlDepthBufferV2[y * kGrid + x] = pDepth[x][y];
+  constexpr S32 kTile = 16;
+  for (S32 yb = y0; yb < y1; yb += kTile) {
+    const S32 ye = std::min(y1, yb + kTile);
+    for (S32 xb = x0; xb < x1; xb += kTile) {
+      const S32 xe = std::min(x1, xb + kTile);
+      for (S32 x = xb; x < xe; ++x) {
+        for (S32 y = yb; y < ye; ++y) s16LatestMwlDepthBufferV2[y * kGrid + x] = pDepth[x][y];
+      }
+    }
   }
-}
-
-// A cell of the latest depth buffer; outside the grid counts as no data.
-S16 latest(S32 x, S32 y) {
-  if (x < 0 || y < 0 || x >= kGrid || y >= kGrid) return -1;
-  return s16LatestMwlDepthBufferV2[y * kGrid + x];
 }
 
 bool differs(double a, double b) { return std::fabs(a - b) >= 0.001; }
@@ -146,119 +151,184 @@ struct SHADER {
   }
 };
 
-struct WINDOW {
-  S32 px0, px1, py0, py1;
-};
+// -1 into every value of the side × height buffer outside the window (an
+// empty window: all of them).
+void fill_outside(S16* buf, S32 side, S32 height, const WINDOW& win) {
+  const S32 x0 = std::clamp(win.px0, 0, side);
+  const S32 x1 = std::clamp(win.px1, x0, side);
+  const S32 y0 = std::clamp(win.py0, 0, height);
+  const S32 y1 = x0 < x1 ? std::clamp(win.py1, y0, height) : y0;
+  std::fill_n(buf, static_cast<size_t>(y0) * side, static_cast<S16>(-1));
+  for (S32 y = y0; y < y1; ++y) {
+    std::fill_n(buf + static_cast<size_t>(y) * side, x0, static_cast<S16>(-1));
+    std::fill_n(buf + static_cast<size_t>(y) * side + x1, side - x1, static_cast<S16>(-1));
+  }
+  std::fill_n(buf + static_cast<size_t>(y1) * side, static_cast<size_t>(height - y1) * side, static_cast<S16>(-1));
+}
 
-void resample(MWL_OVERLAY* p, const WINDOW& win) {
+// The depth values of the window's pixels, no data left out: FALSE when
+// there are none.
+bool value_range(const S16* r, const WINDOW& win, S32* pMin, S32* pMax) {
+  S32 lo = 32767;
+  S32 hi = -32768;
+  for (S32 py = win.py0; py < win.py1; ++py) {
+    const S16* row = r + py * kPic;
+    for (S32 px = win.px0; px < win.px1; ++px) {
+      const S32 v = row[px];
+      const bool data = v != -1;
+      lo = data && v < lo ? v : lo;
+      hi = data && v > hi ? v : hi;
+    }
+  }
+  *pMin = lo;
+  *pMax = hi;
+  return lo <= hi;
+}
+
+}  // namespace
+
+namespace mapgenerator_detail {
+
+void resample_window(MWL_OVERLAY* p, const WINDOW& win) {
+  if (win.px0 >= win.px1 || win.py0 >= win.py1) return;
   const bool raw = MWShmGrid.bSurfaceIsRawData != FALSE;
+  // The grid column and fraction of each pixel column, once for all rows;
+  // a column whose cells (both, when interpolating) are not all in the grid
+  // gives no data.
+  const S32 n = win.px1 - win.px0;
+  std::vector<S32> column(static_cast<size_t>(n));
+  std::vector<double> fraction(static_cast<size_t>(n));
+  std::vector<U8> inside(static_cast<size_t>(n));
+  for (S32 j = 0; j < n; ++j) {
+    const double gx = p->dIGrid2BaseX + (win.px0 + j) * p->dScale;
+    const S32 ix = static_cast<S32>(gx);
+    column[static_cast<size_t>(j)] = ix;
+    fraction[static_cast<size_t>(j)] = gx - ix;
+    inside[static_cast<size_t>(j)] = ix >= 0 && ix < (raw ? kGrid : kGrid - 1) ? 1 : 0;
+  }
   for (S32 py = win.py0; py < win.py1; ++py) {
     const double gy = p->dIGrid2BaseY + py * p->dScale;
     const S32 iy = static_cast<S32>(gy);
     const double fy = gy - iy;
-    S16* row = &p->s16DepthAfterResampleV2[py * kPic];
-    for (S32 px = win.px0; px < win.px1; ++px) {
-      const double gx = p->dIGrid2BaseX + px * p->dScale;
-      const S32 ix = static_cast<S32>(gx);
-      const double fx = gx - ix;
-      if (raw) {
-        row[px] = latest(ix, iy);
+    S16* row = &p->s16DepthAfterResampleV2[py * kPic + win.px0];
+    if (iy < 0 || iy >= (raw ? kGrid : kGrid - 1)) {
+      std::fill_n(row, n, static_cast<S16>(-1));
+      continue;
+    }
+    const S16* top = &s16LatestMwlDepthBufferV2[iy * kGrid];
+    if (raw) {
+      for (S32 j = 0; j < n; ++j) row[j] = inside[static_cast<size_t>(j)] != 0 ? top[column[static_cast<size_t>(j)]] : S16{-1};
+      continue;
+    }
+    const S16* next = top + kGrid;
+    for (S32 j = 0; j < n; ++j) {
+      const S32 ix = column[static_cast<size_t>(j)];
+      if (inside[static_cast<size_t>(j)] == 0) {
+        row[j] = -1;
         continue;
       }
-      const S16 a = latest(ix, iy);
-      const S16 b = latest(ix, iy + 1);
-      const S16 c = latest(ix + 1, iy);
-      const S16 d = latest(ix + 1, iy + 1);
-      if (a < 0 || b < 0 || c < 0 || d < 0) {
-        row[px] = -1;
-      } else if (fx > fy) {
-        row[px] = static_cast<S16>(a + (c - a) * fx + (d - c) * fy);
-      } else {
-        row[px] = static_cast<S16>(b + (a - b) * (1.0 - fy) + (d - b) * fx);
-      }
+      const S16 a = top[ix];
+      const S16 b = next[ix];
+      const S16 c = top[ix + 1];
+      const S16 d = next[ix + 1];
+      const double fx = fraction[static_cast<size_t>(j)];
+      // Both triangles, then the one the pixel lies in: which one follows
+      // no pattern a branch could learn.
+      const double upper = a + (c - a) * fx + (d - c) * fy;
+      const double lower = b + (a - b) * (1.0 - fy) + (d - b) * fx;
+      const S16 v = static_cast<S16>(fx > fy ? upper : lower);
+      row[j] = (a | b | c | d) < 0 ? S16{-1} : v;
     }
   }
 }
 
-U8& out_byte(MWL_OVERLAY* p, S32 px, S32 py) { return p->ps32MapWeaverBuffer[(kPic - 1 - py) * kPic + px]; }
-
-// Paints the window; returns TRUE when contours were drawn (labels are due).
-bool paint(MWL_OVERLAY* p, const WINDOW& win, double dOffset, S32* pLevCorr, S32* pLevCorr2, double* pSp) {
+bool paint_window(MWL_OVERLAY* p, const WINDOW& win, double dOffset, S32* pLevCorr, S32* pLevCorr2, double* pSp) {
   const S32 n = p->s32MapWeaverTransparentColorIndex;
   if (n <= 0) return false;  // no depth colours: nothing to draw with
   const SHADER shade{p->m_s32RangeMin, p->m_s32RangeMax, n};
   const S16* r = p->s16DepthAfterResampleV2;
-  if (MWShmGrid.bSurfaceIsRawData) {
-    for (S32 py = win.py0; py < win.py1; ++py) {
-      for (S32 px = win.px0; px < win.px1; ++px) {
-        const S16 v = r[py * kPic + px];
-        if (v != -1) out_byte(p, px, py) = shade(v);
-      }
-    }
-    return false;
-  }
+  const bool raw = MWShmGrid.bSurfaceIsRawData != FALSE;
   const S32 nLevCorr = grid_units(dOffset);
   const S32 nLevCorr2 = nLevCorr + (p->u32CurrentDepthUnit == U_METRES ? 1 : 0);
   const double sp = 80.0 * p->m_dContourSpacingInUse;
-  const bool hazardOn = p->m_bShallowWaterHighlightInUse != 0;
-  const bool bandOn = p->m_bHighlightDepthInUse != 0;
-  const U8 hazard = static_cast<U8>(p->s32MapWeaverHazardColorIndex);
-  const U8 band = static_cast<U8>(p->s32MapWeaverHighlightColorIndex);
-  const auto highlighted = [&](S32 cd, U8* pOut) {
-    if (hazardOn && cd < p->m_s32ShallowWaterHighlightMax) {
-      *pOut = hazard;
-      return true;
-    }
-    if (bandOn && p->m_s32HighlightDepthMin < cd && cd < p->m_s32HighlightDepthMax) {
-      *pOut = band;
-      return true;
-    }
-    return false;
-  };
+  const bool contours = !raw && p->m_bContoursInUse != 0 && sp > 0.0;
   // A contour interval not above zero (a setting not read yet) draws no lines.
-  if (p->m_bContoursInUse == 0 || !(sp > 0.0)) {
-    for (S32 py = win.py0; py < win.py1; ++py) {
-      for (S32 px = win.px0; px < win.px1; ++px) {
-        const S16 v = r[py * kPic + px];
-        if (v == -1) continue;
-        const S32 cd = v + nLevCorr;
-        if (cd <= 0) continue;
-        U8 colour;
-        if (!highlighted(cd, &colour)) colour = shade(cd);
-        out_byte(p, px, py) = colour;
-      }
-    }
-    return false;
+  WINDOW w = win;
+  if (contours) {
+    w = WINDOW{std::max(1, win.px0), std::min(kPic - 1, win.px1), std::max(1, win.py0), std::min(kPic - 1, win.py1)};
   }
-  const bool shading = p->m_s32MWLDepthShadingOnInUse != 0;
-  const bool depthColouredLines = p->m_s32ContourLineColorInUse == 4;
-  const U8 contour = static_cast<U8>(p->s32MapWeaverContourColorIndex);
-  const U8 clear = static_cast<U8>(n);
-  for (S32 py = std::max(1, win.py0); py < std::min(kPic - 1, win.py1); ++py) {
-    for (S32 px = std::max(1, win.px0); px < std::min(kPic - 1, win.px1); ++px) {
-      const S32 k = py * kPic + px;
-      const S16 v = r[k];
-      if (v == -1) continue;
+  S32 vMin = 0, vMax = 0;
+  if (w.px0 < w.px1 && w.py0 < w.py1 && value_range(r, w, &vMin, &vMax)) {
+    // Everything a pixel's colour depends on but its neighbours, once per
+    // depth value present: the colour off a line (kSkip: left as it is), the
+    // colour on one and the level a deeper neighbour must pass.
+    constexpr U16 kSkip = 0x100;
+    const size_t values = static_cast<size_t>(vMax - vMin + 1);
+    std::vector<U16> off(values);
+    std::vector<U8> on(values);
+    std::vector<S32> level(values);
+    const bool hazardOn = p->m_bShallowWaterHighlightInUse != 0;
+    const bool bandOn = p->m_bHighlightDepthInUse != 0;
+    const bool shading = p->m_s32MWLDepthShadingOnInUse != 0;
+    const bool depthColouredLines = p->m_s32ContourLineColorInUse == 4;
+    const U8 hazard = static_cast<U8>(p->s32MapWeaverHazardColorIndex);
+    const U8 band = static_cast<U8>(p->s32MapWeaverHighlightColorIndex);
+    const U8 contour = static_cast<U8>(p->s32MapWeaverContourColorIndex);
+    const U8 clear = static_cast<U8>(n);
+    for (S32 v = vMin; v <= vMax; ++v) {
+      const size_t k = static_cast<size_t>(v - vMin);
+      if (raw) {
+        off[k] = shade(v);
+        continue;
+      }
       const S32 cd = v + nLevCorr;
-      if (cd <= 0) continue;
-      // The first interval boundary deeper than the pixel, back in raw units.
-      const S32 lev = static_cast<S32>(sp + static_cast<S32>(cd / sp) * sp - nLevCorr2);
-      const bool onLine = r[k - 1] > lev || r[k + 1] > lev || r[k - kPic] > lev || r[k + kPic] > lev;
-      U8 colour;
-      if (onLine) {
-        colour = depthColouredLines ? shade(cd) : contour;
-      } else if (!highlighted(cd, &colour)) {
-        colour = shading ? shade(cd) : clear;
+      if (cd <= 0) {
+        off[k] = kSkip;
+        continue;
       }
-      out_byte(p, px, py) = colour;
+      if (hazardOn && cd < p->m_s32ShallowWaterHighlightMax) {
+        off[k] = hazard;
+      } else if (bandOn && p->m_s32HighlightDepthMin < cd && cd < p->m_s32HighlightDepthMax) {
+        off[k] = band;
+      } else {
+        off[k] = (!contours || shading) ? shade(cd) : clear;
+      }
+      if (contours) {
+        // The first interval boundary deeper than the pixel, back in raw units.
+        level[k] = static_cast<S32>(sp + static_cast<S32>(cd / sp) * sp - nLevCorr2);
+        on[k] = depthColouredLines ? shade(cd) : contour;
+      }
+    }
+    for (S32 py = w.py0; py < w.py1; ++py) {
+      const S16* row = r + py * kPic;
+      U8* out = &p->ps32MapWeaverBuffer[(kPic - 1 - py) * kPic];
+      for (S32 px = w.px0; px < w.px1; ++px) {
+        const S32 v = row[px];
+        if (v == -1) continue;
+        const size_t k = static_cast<size_t>(v - vMin);
+        const U16 colour = off[k];
+        if (colour == kSkip) continue;
+        if (contours) {
+          const S32 lev = level[k];
+          if (row[px - 1] > lev || row[px + 1] > lev || row[px - kPic] > lev || row[px + kPic] > lev) {
+            out[px] = on[k];
+            continue;
+          }
+        }
+        out[px] = static_cast<U8>(colour);
+      }
     }
   }
+  if (!contours) return false;
   *pLevCorr = nLevCorr;
   *pLevCorr2 = nLevCorr2;
   *pSp = sp;
   return true;
 }
 
+}  // namespace mapgenerator_detail
+
+namespace {
 }  // namespace
 
 void U_MAPGENERATOR_bInitMwlOverlay(MWL_OVERLAY* p, char* pMwlData) {
@@ -359,6 +429,7 @@ BOOLEAN U_MAPGENERATOR_bUpdateMWLBufferResample_V2(MWL_OVERLAY* p, BOOLEAN bFreq
 
   const double dOffset = p->m_bWaterLevelOffsetOn ? p->m_dWaterLevelOffset : 0.0;
   S32 xMin, xMax, yMin, yMax;
+  bool full = false;
   // Anything but the next step of the counter (a jump, or a counter that
   // started again) is drawn in full.
   if (move || seq != last + 1u) {
@@ -374,12 +445,12 @@ BOOLEAN U_MAPGENERATOR_bUpdateMWLBufferResample_V2(MWL_OVERLAY* p, BOOLEAN bFreq
     yMin = std::clamp<S32>(total[2], 1, kGrid - 1);
     yMax = std::clamp<S32>(total[3], 1, kGrid - 1);
     if (seq != u32LatestMwlSequencyNo) {
-      std::fill(std::begin(s16LatestMwlDepthBufferV2), std::end(s16LatestMwlDepthBufferV2), static_cast<S16>(-1));
+      fill_outside(s16LatestMwlDepthBufferV2, kGrid, kGrid, WINDOW{xMin, xMax, yMin, yMax});
       refresh_latest(xMin, xMax, yMin, yMax);
       u32LatestMwlSequencyNo = seq;
     }
     std::fill_n(p->ps32MapWeaverBuffer, MWL_PIC_BYTES, static_cast<U8>(p->s32MapWeaverTransparentColorIndex));
-    std::fill(std::begin(p->s16DepthAfterResampleV2), std::end(p->s16DepthAfterResampleV2), static_cast<S16>(-1));
+    full = true;
     U_MAPGENERATOR_bInvalidAllLabels(p);
   } else {
     p->u32SequencyNoLast = seq;
@@ -414,10 +485,13 @@ BOOLEAN U_MAPGENERATOR_bUpdateMWLBufferResample_V2(MWL_OVERLAY* p, BOOLEAN bFreq
     p->s32FrameMinY = std::min(p->s32FrameMinY, win.py0);
     p->s32FrameMaxY = std::max(p->s32FrameMaxY, win.py1);
   }
-  resample(p, win);
+  // A full redraw resamples every pixel of the window: the rest of the depth
+  // copy is emptied.
+  if (full) fill_outside(p->s16DepthAfterResampleV2, kPic, kPic, win);
+  mapgenerator_detail::resample_window(p, win);
   S32 nLevCorr = 0, nLevCorr2 = 0;
   double sp = 0.0;
-  if (paint(p, win, dOffset, &nLevCorr, &nLevCorr2, &sp)) {
+  if (mapgenerator_detail::paint_window(p, win, dOffset, &nLevCorr, &nLevCorr2, &sp)) {
     U_MAPGENERATOR_vLabelPass(p, nLevCorr, nLevCorr2, sp);
   } else if (!MWShmGrid.bSurfaceIsRawData) {
     p->MapLabels.bValid = FALSE;

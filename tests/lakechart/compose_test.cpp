@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -297,6 +298,137 @@ TEST_F(Composition, ImageModeSizesTheTileBufferOnce) {
   SetOverlayInProgressSC(1);
   EXPECT_EQ(g_bRenderingOverlay, 1);
   SetOverlayInProgressSC(0);
+}
+
+// ---- Decoded tiles kept for the next view ----
+
+struct Rendered {
+  std::vector<unsigned char> pixels;
+  std::vector<unsigned char> palette;
+  long long bytesRead;
+};
+
+class KeptTiles : public Composition {
+ protected:
+  void SetUp() override {
+    Composition::SetUp();
+    EmptyDecodedTiles();
+  }
+  void TearDown() override {
+    EmptyDecodedTiles();
+    Composition::TearDown();
+  }
+  Rendered render(int e, int n, double scale = 4.0) {
+    EXPECT_EQ(compose(e, n, scale), 1);
+    EXPECT_EQ(dbError_, 0);
+    const BmBitmap& bm = inst_->renderBuffer;
+    const auto* colours = reinterpret_cast<const unsigned char*>(bm.palette.colors);
+    return Rendered{std::vector<unsigned char>(bm.pData, bm.pData + static_cast<size_t>(bm.iWidth) * bm.iHeight),
+                    std::vector<unsigned char>(colours, colours + 3 * bm.palette.nColorCount), totread};
+  }
+};
+
+TEST_F(KeptTiles, ARepeatedViewIsDrawnFromThemPixelForPixelWithoutReadingTheRecords) {
+  const Rendered first = render(kE0 + 300, kN0 - 200);
+  EXPECT_GT(DecodedTilesKept(), 0);
+  const Rendered again = render(kE0 + 300, kN0 - 200);
+  EXPECT_EQ(again.pixels, first.pixels);
+  EXPECT_EQ(again.palette, first.palette);
+  EXPECT_LT(again.bytesRead, first.bytesRead / 4) << "the records are not read again";
+  // Dropped, they are read and decoded again to the same picture.
+  EmptyDecodedTiles();
+  EXPECT_EQ(DecodedTilesKept(), 0);
+  const Rendered fresh = render(kE0 + 300, kN0 - 200);
+  EXPECT_EQ(fresh.pixels, first.pixels);
+  EXPECT_EQ(fresh.bytesRead, first.bytesRead);
+}
+
+TEST_F(KeptTiles, AMovedViewDrawsAsFromTheCard) {
+  // Half the tiles of the second view were kept from the first.
+  (void)render(kE0, kN0);
+  const Rendered moved = render(kE0 + 700, kN0 + 500);
+  EmptyDecodedTiles();
+  const Rendered fromCard = render(kE0 + 700, kN0 + 500);
+  EXPECT_EQ(moved.pixels, fromCard.pixels);
+  EXPECT_EQ(moved.palette, fromCard.palette);
+}
+
+TEST_F(KeptTiles, TheyAreBoundedAndGoWithTheCardOrTheBufferedImages) {
+  // The whole finest level fills them; a view of a coarser level then
+  // replaces some, and the number kept stays.
+  const int before = nTilesStretched;
+  (void)render(kE0, kN0);
+  ASSERT_GE(nTilesStretched - before, 64);
+  EXPECT_EQ(DecodedTilesKept(), 64);
+  const Rendered coarse = render(kE0, kN0, 16.0);
+  EXPECT_EQ(DecodedTilesKept(), 64);
+  EmptyDecodedTiles();
+  EXPECT_EQ(render(kE0, kN0, 16.0).pixels, coarse.pixels);
+  ClearImageTileBuffer();
+  EXPECT_EQ(DecodedTilesKept(), 0);
+  (void)render(kE0, kN0);
+  EXPECT_GT(DecodedTilesKept(), 0);
+  ASSERT_GT(SCFToQVInit(inst_, nullptr), 0);
+  EXPECT_EQ(DecodedTilesKept(), 0);
+  (void)render(kE0, kN0);
+  const std::string prefix = MapPrefix;
+  SCFSelectMap(prefix.c_str());
+  EXPECT_EQ(DecodedTilesKept(), 0);
+}
+
+TEST_F(KeptTiles, EachHitIsACopyOfItsOwnForTheCallerToChange) {
+  // The first tile of the view twice: the caller's changes to the first copy
+  // (the palette conversion, the contour track's recolouring) reach neither
+  // the kept tile nor the next copy.
+  const auto first_tile = [&]() {
+    CL_POINT tp{};
+    double scale = 4.0;
+    EXPECT_EQ(GetSCFImageInit(932, 932, kE0, kN0, scale, -1, 'A', 0, 1, 0, 0, 0, &tp), 1);
+    int dbError = 0;
+    ImageTile* t = GetSCFImageTile(&tp, 1, nullptr, &dbError);
+    GetSCFImageTerminate();
+    return t;
+  };
+  ImageTile* a = first_tile();
+  ASSERT_NE(a, nullptr);
+  const int bytes = a->TileWidth * a->TileHeight;
+  const std::vector<unsigned char> pixels(a->pPixels, a->pPixels + bytes);
+  const CL_RGBQUAD entry = a->palette[3];
+  std::fill(a->pPixels, a->pPixels + bytes, static_cast<unsigned char>(77));
+  a->palette[3] = CL_RGBQUAD{1, 2, 3, 4};
+  ImageTile* b = first_tile();
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(b->pPixels, TileData(b) + BMP_PIXELS_AT);
+  EXPECT_EQ(std::vector<unsigned char>(b->pPixels, b->pPixels + bytes), pixels);
+  EXPECT_EQ(QuadValue(b->palette[3]), QuadValue(entry));
+  cl_free(a);
+  cl_free(b);
+}
+
+TEST_F(KeptTiles, APassThatPaintsNothingTakesTheirRecordsAlone) {
+  const Rendered first = render(kE0, kN0);
+  CL_POINT tp{};
+  ASSERT_EQ(GetSCFImageInit(932, 932, kE0, kN0, 4.0, -1, 'A', 0, 1, 0, 0, 0, &tp), 1);
+  int dbError = 0;
+  CL_POINT again = tp;
+  ImageTile* whole = GetSCFImageTile(&tp, 1, nullptr, &dbError);
+  SetTileImagesWanted(0);
+  ImageTile* record = GetSCFImageTile(&again, 1, nullptr, &dbError);
+  SetTileImagesWanted(1);
+  GetSCFImageTerminate();
+  ASSERT_NE(whole, nullptr);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->pPixels, nullptr);
+  EXPECT_EQ(record->cellId, whole->cellId);
+  EXPECT_EQ(record->scrX, whole->scrX);
+  EXPECT_EQ(record->scrWidth, whole->scrWidth);
+  EXPECT_EQ(record->colorCount, whole->colorCount);
+  EXPECT_EQ(std::memcmp(record->palette, whole->palette, sizeof whole->palette), 0);
+  cl_free(whole);
+  cl_free(record);
+  // The render's held pass takes them so, and the picture is as it was.
+  EXPECT_EQ(render(kE0, kN0).pixels, first.pixels);
 }
 
 // The builder's card with the first record of the finest level's west file spoilt.

@@ -15,6 +15,7 @@
 #include "../navdata/oracle.h"
 #include "lakechart/cl_bitmap.h"
 #include "lakechart/cl_card.h"
+#include "lakechart/cl_compose.h"
 #include "lakechart/cl_heap.h"
 #include "lakechart/cl_instance.h"
 #include "lakechart/cl_interface.h"
@@ -483,6 +484,82 @@ TEST_F(RenderTest, ASymbolDrawnTwiceFromOneFileIsLoadedOnce) {
   EXPECT_EQ(clError_FileIo, ctx.bitmapError);
   EXPECT_STREQ("", ctx.szSymbolName);
   BmDestroy(&ctx.symbol);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- A repeated view ----
+
+struct Drawn {
+  std::vector<unsigned char> pixels;
+  std::vector<unsigned char> palette;
+  bool operator==(const Drawn&) const = default;
+};
+
+Drawn draw(ClInstanceHandle h, ClRenderChartParams p) {
+  Picture pic(200, 120, 0);
+  EXPECT_EQ(clError_Success, ClRenderChart(h, &p, &pic.bitmap, nullptr, nullptr));
+  ClPalette* pal = nullptr;
+  ClGetChartPalette(h, &pal);
+  const auto* colours = reinterpret_cast<const unsigned char*>(pal->colors);
+  return Drawn{pic.pixels, std::vector<unsigned char>(colours, colours + 3 * pal->nColorCount)};
+}
+
+// The view drawn by an instance of its own, its first render.
+Drawn draw_fresh(const std::string& slot, const ClRenderChartParams& p) {
+  ClInstanceHandle h = ClCreateInstance(slot.c_str(), nullptr);
+  EXPECT_NE(h, nullptr);
+  if (h == nullptr) return {};
+  Drawn d = draw(h, p);
+  ClDestroyInstance(h);
+  return d;
+}
+
+TEST_F(RenderTest, ARepeatedViewIsDrawnAsAFirstRenderAndEveryChangeAnew) {
+  ASSERT_NE(open(), nullptr);
+  ClRenderChartParams base = request_at(kE0 + 120, kN0 - 80, 4.0);
+  base.bIsNorthUp = FALSE;
+  base.iHeadingRotation = 37;
+  base.iWantContourLines = 1;
+  const Drawn first = draw(inst_, base);
+  EXPECT_EQ(draw(inst_, base), first) << "the same view again";
+  EXPECT_EQ(draw(inst_, base), first) << "and again";
+  // Each change after the base view, against a first render of it.
+  struct Change {
+    const char* what;
+    void (*apply)(ClRenderChartParams*);
+  } const changes[] = {
+      {"depth colours", [](ClRenderChartParams* p) { p->iWantDepthColors = 5; }},
+      {"no contour lines", [](ClRenderChartParams* p) { p->iWantContourLines = 0; }},
+      {"highlighted depth", [](ClRenderChartParams* p) { p->iHighlightDepth = 20; }},
+      {"lake level", [](ClRenderChartParams* p) { p->iLakeLevelOffset = 3; }},
+      {"safety depth", [](ClRenderChartParams* p) {
+         p->bShowSafetyDepths = TRUE;
+         p->iSafetyDepth = 12;
+       }},
+      {"centre", [](ClRenderChartParams* p) { p->dblLatitude += 0.0004; }},
+      {"scale", [](ClRenderChartParams* p) { p->dblScale = 6.0; }},
+      {"heading", [](ClRenderChartParams* p) { p->iHeadingRotation = 90; }},
+  };
+  for (const Change& c : changes) {
+    ClRenderChartParams changed = base;
+    c.apply(&changed);
+    (void)draw(inst_, base);
+    EXPECT_EQ(draw(inst_, changed), draw_fresh(slot_.slot(), changed)) << c.what;
+  }
+  // The layer drawn: the base view as an overlay of the chart layer (drawn
+  // as the chart is), then of the layer that leaves unpainted colours.
+  SetOverlayInProgressSC(1);
+  EXPECT_EQ(draw(inst_, base), first) << "an overlay of the chart layer";
+  ClSetLayerType(2);
+  const Drawn overlay = draw(inst_, base);
+  EXPECT_EQ(overlay, draw_fresh(slot_.slot(), base)) << "an overlay of layer 2";
+  EXPECT_FALSE(overlay == first);
+  ClSetLayerType(0);
+  SetOverlayInProgressSC(0);
+  EXPECT_EQ(draw(inst_, base), first) << "back to the chart";
 }
 
 }  // namespace
