@@ -462,8 +462,11 @@ int ConvertQVlinColors(int count, CL_RGBQUAD* colors) {
 void SCFSelectMap(const char* prefix) {
   if (prefix == nullptr) return;
   EmptyDecodedTiles();
-  std::memset(MapPrefix, 0, sizeof MapPrefix);
-  std::strncpy(MapPrefix, prefix, 3);
+  // Copied through a buffer of its own: a caller may pass the selection it
+  // already has (MapPrefix itself), which clearing first would lose.
+  char next[sizeof MapPrefix] = {};
+  std::strncpy(next, prefix, 3);
+  std::memcpy(MapPrefix, next, sizeof MapPrefix);
 }
 
 int ScfQv_lGetUtmZoneHemisphere() { return s_lUTMZoneHemisphere; }

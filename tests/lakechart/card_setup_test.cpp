@@ -347,6 +347,9 @@ TEST_F(CardSetup, MapPrefixTakesAtMostThreeCharacters) {
   EXPECT_STREQ(MapPrefix, "ab");
   SCFSelectMap("wxyz");
   EXPECT_STREQ(MapPrefix, "wxy");
+  // The selection it holds, passed again, stays.
+  SCFSelectMap(MapPrefix);
+  EXPECT_STREQ(MapPrefix, "wxy");
 }
 
 TEST_F(CardSetup, ImageTileCountsAreSizedInSixtyFourBits) {
