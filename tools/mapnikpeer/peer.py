@@ -233,19 +233,23 @@ def mapnik_ms(frame, renders, keep, name):
 
 def engine_ms(bench, names, repetitions):
     """Real-time medians (ms) of the engine's benchmarks, by name."""
-    out = subprocess.run([bench, "--benchmark_filter=^(%s)/" % "|".join(names),
-                          "--benchmark_repetitions=%d" % repetitions, "--benchmark_report_aggregates_only=true",
-                          "--benchmark_format=json"], cwd=os.path.dirname(bench), capture_output=True, text=True,
-                         check=True)
+    with tempfile.TemporaryDirectory() as folder:
+        report = os.path.join(folder, "report.json")
+        run = subprocess.run([bench, "--benchmark_filter=^(%s)/" % "|".join(names),
+                              "--benchmark_repetitions=%d" % repetitions, "--benchmark_report_aggregates_only=true",
+                              "--benchmark_out=" + report, "--benchmark_out_format=json"],
+                             cwd=os.path.dirname(bench), capture_output=True, text=True, check=True)
+        with open(report, encoding="utf-8") as f:
+            benchmarks = json.load(f)["benchmarks"]
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
     found = {}
-    for b in json.loads(out.stdout)["benchmarks"]:
+    for b in benchmarks:
         if b.get("aggregate_name") == "median" and "error_occurred" not in b:
             found[b["run_name"].split("/")[0]] = b["real_time"] * scale[b["time_unit"]]
     missing = [n for n in names if n not in found]
     if missing:
         raise SystemExit("no figure of %s (skipped: a frame that lacks what its chart holds?)\n%s"
-                         % (", ".join(missing), out.stderr[-2000:]))
+                         % (", ".join(missing), run.stdout[-2000:]))
     return found
 
 
