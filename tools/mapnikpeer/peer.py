@@ -21,14 +21,14 @@ shapes the benchmarks' charts are written from:
 The charts' writer scripts are read from the benchmarks' sources and run
 with the chart writer's output caught, so the shapes cannot drift apart.
 Prints, for each view, the engine's wall time (the median of the
-benchmark's repetitions, real time), Mapnik's (the median of its renders)
-and the engine's over Mapnik's. Run it on pinned cores as the benchmarks
+benchmark's repetitions, real time) and its benchmark thread's CPU time,
+Mapnik's wall time (the median of its renders) and the engine's wall time
+over Mapnik's. Run it on pinned cores as the benchmarks
 are run, e.g. `taskset -c 2,3 /usr/bin/python3 tools/mapnikpeer/peer.py`,
 after `scripts/build.sh bench`. Not part of CI.
 """
 import argparse
 import json
-import math
 import os
 import re
 import statistics
@@ -232,7 +232,8 @@ def mapnik_ms(frame, renders, keep, name):
 
 
 def engine_ms(bench, names, repetitions):
-    """Real-time medians (ms) of the engine's benchmarks, by name."""
+    """Medians (ms) of the engine's benchmarks by name: (wall time, the
+    benchmark thread's CPU time)."""
     with tempfile.TemporaryDirectory() as folder:
         report = os.path.join(folder, "report.json")
         run = subprocess.run([bench, "--benchmark_filter=^(%s)/" % "|".join(names),
@@ -245,7 +246,8 @@ def engine_ms(bench, names, repetitions):
     found = {}
     for b in benchmarks:
         if b.get("aggregate_name") == "median" and "error_occurred" not in b:
-            found[b["run_name"].split("/")[0]] = b["real_time"] * scale[b["time_unit"]]
+            found[b["run_name"].split("/")[0]] = (b["real_time"] * scale[b["time_unit"]],
+                                                  b["cpu_time"] * scale[b["time_unit"]])
     missing = [n for n in names if n not in found]
     if missing:
         raise SystemExit("no figure of %s (skipped: a frame that lacks what its chart holds?)\n%s"
@@ -268,9 +270,13 @@ def main(argv):
             ("card", "BM_InterfaceCold", mapnik_ms(card, args.renders, args.keep, "card")),
             ("card+text", "BM_InterfaceCached", mapnik_ms(card_text, args.renders, args.keep, "card_text"))]
     engine = engine_ms(args.bench, [r[1] for r in rows], args.repetitions)
-    print("%-10s %-20s %12s %12s %10s" % ("view", "engine benchmark", "engine ms", "mapnik ms", "ratio"))
+    # The engine's CPU time is its benchmark thread's alone: where it is far
+    # below the wall time, that thread waited for Qt's pooled threads.
+    print("%-10s %-20s %12s %12s %12s %10s" % ("view", "engine benchmark", "engine ms", "engine cpu", "mapnik ms",
+                                                "ratio"))
     for view, name, peer in rows:
-        print("%-10s %-20s %12.3f %12.3f %10.2f" % (view, name, engine[name], peer, engine[name] / peer))
+        wall, cpu = engine[name]
+        print("%-10s %-20s %12.3f %12.3f %12.3f %10.2f" % (view, name, wall, cpu, peer, wall / peer))
     return 0
 
 
