@@ -71,6 +71,9 @@ PACKAGES=(
   # the shared-tile packages are unpacked by unzip; openssl's enc command
   # enciphers the tile files of the tests (tools/socialtiles)
   unzip openssl
+  # the chart engine's peer benchmark (tools/mapnikpeer, not in CI): Mapnik
+  # drawing the same shapes as the engine's frame benchmarks
+  python3-mapnik
 )
 
 missing=()

@@ -7,7 +7,9 @@
 // depth shading, navigation depths, every sounding, the chart-source layer's
 // order of calls, the service layer's real clock. The cells are found beside
 // the checkout (../shared/enc/s58) or under TORVEX_SHARED_DIR; without them
-// both figures are skipped.
+// both figures are skipped. Each first checks that the complete frame shows
+// the cells (FrameLacks) and is timed in real time: Qt's pooled threads share
+// the fills.
 // - BM_EncFrameCold: the first render after vInitDuzChart (a new frame with
 //   empty tile caches). Counters: the tiles of the frame, those drawn.
 // - BM_EncFrameCached: a GPS time 360 s later each frame: every tile from the
@@ -118,12 +120,50 @@ Cells& TheCells() {
   return cells;
 }
 
-void BM_EncFrameCold(benchmark::State& state) {
-  const Cells& cells = TheCells();
-  if (!cells.present()) {
+// Empty when the complete frame shows the cells: land, the depth areas of
+// 0-2, 2-5, 5-10 m and deeper in their shading colours, the soundings' and
+// the lights' texts, and the soundings drawn (the frame changes where they
+// are switched off); else what it lacks. Found once; the settings are those
+// of every frame again after it.
+const std::string& FrameLacks() {
+  static const std::string lacks = [] {
+    const Cells& cells = TheCells();
+    std::vector<quint16> full = NewBuffer();
+    cells.Restart();
+    if (!duz_pane_frames::Complete(full)) return std::string("a complete view");
+    std::string out = duz_pane_frames::Lacks(full.data(), full.size(),
+                                             {{"land", 0xC9B97A, 10000},
+                                              {"the 0-2 m areas", 0xAF4B00, 10000},
+                                              {"the 2-5 m areas", 0xFFAF00, 10000},
+                                              {"the 5-10 m areas", 0x64FF96, 10000},
+                                              {"the deeper areas", 0x0032AF, 10000},
+                                              {"the soundings' and lights' texts", 0x070707, 1000}});
+    std::vector<quint16> without = NewBuffer();
+    cells.Restart();
+    vSetDisplaySpotSoundings(FALSE);
+    const int changed = duz_pane_frames::Complete(without) ? duz_pane_frames::Differing(full, without) : 0;
+    if (changed < 1000) out += std::string(out.empty() ? "" : ", ") + "the soundings (" + std::to_string(changed) + " pixels)";
+    cells.Restart();
+    return out;
+  }();
+  return lacks;
+}
+
+// False with the benchmark skipped when the cells are absent or the frame
+// lacks something.
+bool ShowsTheCells(benchmark::State& state) {
+  if (!TheCells().present()) {
     state.SkipWithError("the S-58 test cells are not beside the checkout");
-    return;
+    return false;
   }
+  if (FrameLacks().empty()) return true;
+  state.SkipWithError(("the frame lacks " + FrameLacks()).c_str());
+  return false;
+}
+
+void BM_EncFrameCold(benchmark::State& state) {
+  if (!ShowsTheCells(state)) return;
+  const Cells& cells = TheCells();
   std::vector<quint16> buffer = NewBuffer();
   for (auto _ : state) {
     state.PauseTiming();
@@ -137,17 +177,14 @@ void BM_EncFrameCold(benchmark::State& state) {
   }
   CountTiles(state);
 }
-BENCHMARK(BM_EncFrameCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncFrameCold)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EncFrameCached(benchmark::State& state) {
+  if (!ShowsTheCells(state)) return;
   const Cells& cells = TheCells();
-  if (!cells.present()) {
-    state.SkipWithError("the S-58 test cells are not beside the checkout");
-    return;
-  }
   cells.Restart();
   if (duz_pane_frames::CachedFrames(state)) CountTiles(state);
 }
-BENCHMARK(BM_EncFrameCached)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncFrameCached)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

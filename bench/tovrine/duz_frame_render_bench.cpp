@@ -4,6 +4,8 @@
 // in a 1024 x 768 RGB16 frame at harbour scale with depth shading, every
 // tile rendered through a tile callback that paints it into the frame, then
 // the text and icon pass.
+// Each benchmark first checks that a redrawn frame shows the chart
+// (FrameLacks) and is timed in real time: Qt's pooled threads share the fills.
 // - BM_FrameCold: a new frame each iteration: every tile selected, drawn
 //   and cached anew (the charts' decoded tiles stay with their frame tiles).
 // - BM_FrameCached: one frame rendered again and again: every tile comes
@@ -17,12 +19,15 @@
 #include <QPainter>
 
 #include <cmath>
+#include <numbers>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/tovrine/duz_bench_writer.h"
+#include "bench/tovrine/duz_pane_frames.h"
 #include "tests/tovrine/duz_main_road_chart.h"
 #include "tovrine/DuzFile.h"
 #include "tovrine/DuzFileSourceFile.h"
@@ -110,18 +115,81 @@ class Progress : public DuzRenderProgressCallbackInterface {
 };
 
 // One redraw as the C interface does it: the image, the tiles, the texts.
-bool Redraw(DuzFrame& frame, const DuzQImagePtr& image) {
-  Road& road = TheRoad();
+bool Redraw(DuzFrame& frame, const DuzQImagePtr& image, const DuzViewOptionsPtr& options) {
   frame.SetImage(image);
-  const bool done = frame.RenderTiles(road.options(), QSharedPointer<PaintTile>::create(frame, road.options()),
+  const bool done = frame.RenderTiles(options, QSharedPointer<PaintTile>::create(frame, options),
                                       QSharedPointer<Progress>::create(), 256, 0, -1);
   QPainter painter(image.data());
   painter.setTransform(QTransform());
-  frame.RenderRenderItems(painter, road.options(), frame.GetRenderedTiles(), QUuid());
+  frame.RenderRenderItems(painter, options, frame.GetRenderedTiles(), QUuid());
   return done;
+}
+bool Redraw(DuzFrame& frame, const DuzQImagePtr& image) { return Redraw(frame, image, TheRoad().options()); }
+
+// The pixels of a new frame of the road.
+bool NewFrame(const DuzViewOptionsPtr& options, std::vector<quint16>& pixels) {
+  Road& road = TheRoad();
+  const auto image = DuzQImagePtr::create(road::kWidth, road::kHeight, QImage::Format_RGB16);
+  DuzFrame frame(road.set(), road.view());
+  if (!Redraw(frame, image, options)) return false;
+  pixels.assign(static_cast<size_t>(road::kWidth) * road::kHeight, 0);
+  for (int y = 0; y < road::kHeight; ++y) {
+    const auto* row = reinterpret_cast<const quint16*>(image->constScanLine(y));
+    std::copy(row, row + road::kWidth, pixels.begin() + static_cast<std::ptrdiff_t>(y) * road::kWidth);
+  }
+  return true;
+}
+
+// Empty when a redrawn frame shows the chart: the island's land, each depth
+// ring in its shading colour, the soundings' figures, the fairway, and the
+// contour across the 4-6 m ring; else
+// what it lacks. Found once. (The fairway's name is not drawn.)
+const std::string& FrameLacks() {
+  static const std::string lacks = [] {
+    std::vector<quint16> full;
+    if (!NewFrame(TheRoad().options(), full)) return std::string("a whole render");
+    std::string out = duz_pane_frames::Lacks(full.data(), full.size(),
+                                             {{"the island", road::kLanda & 0xFFFFFFu, 10000},
+                                              {"the 0-2 m ring", 0x14285A, 5000},
+                                              {"the 2-4 m ring", 0x28346A, 5000},
+                                              {"the 4-6 m ring", 0xC8FF32, 5000},
+                                              {"the 6-10 m area", 0x504C8A, 100000},
+                                              {"the soundings' figures", road::kSounding & 0xFFFFFFu, 20},
+                                              {"the fairway", 0x787878, 1000}});
+    // The contour's circle crosses the 4-6 m ring: along it, a pixel of
+    // another colour than the ring's at nearly every degree.
+    const double cx = road::kWidth / 2.0 + road::kIslandX / road::kMetresPerPixel;
+    const double cy = road::kHeight / 2.0 - road::kIslandY / road::kMetresPerPixel;
+    const double r = road::kContourRadius / road::kMetresPerPixel;
+    const quint16 ring = duz_pane_frames::Rgb16(0xC8FF32);
+    int crossed = 0;
+    for (int degree = 0; degree < 360; ++degree) {
+      const double a = degree * std::numbers::pi / 180.0;
+      bool seen = false;
+      for (double d = -1.0; d <= 1.0; d += 0.5) {
+        const int x = static_cast<int>(std::floor(cx + (r + d) * std::cos(a)));
+        const int y = static_cast<int>(std::floor(cy + (r + d) * std::sin(a)));
+        seen = seen || full[static_cast<size_t>(y) * road::kWidth + static_cast<size_t>(x)] != ring;
+      }
+      crossed += seen ? 1 : 0;
+    }
+    if (crossed < 300) {
+      out += std::string(out.empty() ? "" : ", ") + "the contour (" + std::to_string(crossed) + " of 360 degrees)";
+    }
+    return out;
+  }();
+  return lacks;
+}
+
+// False with the benchmark skipped when the frame lacks something.
+bool ShowsTheChart(benchmark::State& state) {
+  if (FrameLacks().empty()) return true;
+  state.SkipWithError(("the frame lacks " + FrameLacks()).c_str());
+  return false;
 }
 
 void BM_FrameCold(benchmark::State& state) {
+  if (!ShowsTheChart(state)) return;
   Road& road = TheRoad();
   const auto image = DuzQImagePtr::create(road::kWidth, road::kHeight, QImage::Format_RGB16);
   int tiles = 0;
@@ -136,9 +204,10 @@ void BM_FrameCold(benchmark::State& state) {
   }
   state.counters["tiles"] = tiles;
 }
-BENCHMARK(BM_FrameCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameCold)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FrameCached(benchmark::State& state) {
+  if (!ShowsTheChart(state)) return;
   Road& road = TheRoad();
   const auto image = DuzQImagePtr::create(road::kWidth, road::kHeight, QImage::Format_RGB16);
   DuzFrame frame(road.set(), road.view());
@@ -154,9 +223,10 @@ void BM_FrameCached(benchmark::State& state) {
   if (frame.m_renderTileIds->size() != drawn) state.SkipWithError("a cached render drew tiles again");
   state.counters["tiles"] = static_cast<double>(drawn);
 }
-BENCHMARK(BM_FrameCached)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameCached)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RenderTileMiss(benchmark::State& state) {
+  if (!ShowsTheChart(state)) return;
   Road& road = TheRoad();
   DuzFrame frame(road.set(), road.view());
   const auto image = DuzQImagePtr::create(road::kWidth, road::kHeight, QImage::Format_RGB16);
@@ -181,6 +251,6 @@ void BM_RenderTileMiss(benchmark::State& state) {
     benchmark::DoNotOptimize(tile->constBits());
   }
 }
-BENCHMARK(BM_RenderTileMiss)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderTileMiss)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

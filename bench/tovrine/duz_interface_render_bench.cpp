@@ -4,8 +4,11 @@
 // (tools/duzgen/demo.py's card: the Solent and the Isle of Wight from GSHHG's
 // high-resolution coast, depth areas, contours and S-57 objects) with its
 // soundings on a 96 x 48 grid over the sea and its layer from level 0, in
-// view whole at 65 Web Mercator metres per pixel; metres, depth shading, the chart-source layer's order of
-// calls, the service layer's real clock.
+// view whole at 65 Web Mercator metres per pixel; metres, depth shading, the
+// chart's navigation depths, every sounding, the chart-source layer's order
+// of calls, the service layer's real clock. Each benchmark first checks that
+// the complete frame shows the card (FrameLacks) and is timed in real time:
+// Qt's pooled threads share the fills.
 // - BM_InterfaceCold: the first render after vInitDuzChart (fast, as every
 //   first render is: a new frame with empty tile caches, within the budget).
 //   Counters: the tiles of the frame, those drawn, the percentage.
@@ -42,20 +45,41 @@ constexpr double kMercatorMetresPerPixel = 65.0;
 
 // The demo card with thousands of soundings: a grid over every depth area,
 // each the middle of its area's range with a tenth-metre ripple; the
-// interface's day theme beside the card's own.
+// interface's day theme beside the card's own. What the engine needs to draw
+// the card's S-57 objects: ENC feature types on its definitions (the card
+// leaves them general: no object class, so no conditional drawing), an ENC
+// SVG dictionary with a symbol for each buoy the card's table names, no block
+// compression (the engine reads the colour names in place), a background
+// colour and a text style for the soundings; its layer from level 0, where frame tiles are selected from the
+// root down through nodes that hold the layer.
 const char* const kWriter = R"PY(
 import os, sys
 sys.path.insert(0, sys.argv[1])
-import demo, duzgen
+import demo, duzgen, s52symbols
 import tiles as T
 from shapely.geometry import Point, MultiPoint
 from shapely.prepared import prep
 card = demo.card_description()
-# Its layer from level 0: frame tiles are selected from the root down through
-# nodes that hold the layer.
 card['levels'] = [0, 12]
 for layer in card['layers']:
     layer['levels'] = [0, 12]
+card['block_form'] = {}
+card['presentation']['enc_dictionaries'] = {'svg': ['symbols', 'lines', 'patterns']}
+card['presentation']['vector_options'] = {'background': 'DEPDW', 'sounding_text': 0, 'default_text': 0}
+card['presentation']['texts'] = {'Day': [{'font': 3, 'colour': 'SNDG2'}]}
+kinds = {'DEPARE': 16, 'DEPCNT': 17, 'SOUNDG': 18}
+for d in card['definitions']:
+    d['type'] = kinds.get(d['name'], 10 if 'point' in d else 11 if 'line' in d else 12)
+# The buoys: a red can (port hand) and a north cardinal's black-over-yellow pillar.
+buoys = [('BOYLAT13', s52symbols.svg(20, 20, '<path d="M6 16 L6 6 L14 6 L14 16 Z" fill="#f15469" stroke="#070707" '
+                                              'stroke-width="1"/>')),
+         ('BOYCAR01', s52symbols.svg(20, 20, '<path d="M7 16 L8 4 L12 4 L13 16 Z" fill="#f4da48" stroke="#070707" '
+                                              'stroke-width="1"/><path d="M8 4 L12 4 L12.5 10 L7.5 10 Z" '
+                                              'fill="#070707"/>'))]
+for block in card['presentation']['enc_svg']:
+    if block['kind'] == 'symbols':
+        block['records'] += [{'name': n, 'svg': v, 'pivot': list(s52symbols.SYMBOL_PIVOT), 'box': [0, 0, 20, 20],
+                              'spacing': [0, 0]} for n, v in buoys]
 areas = [(f['values']['DRVAL1'], f['values']['DRVAL2'], prep(f['root_shape']))
          for f in card['features'] if f['definition'] == 'DEPARE']
 w, s, e, n = demo.CARD_AREA
@@ -102,11 +126,14 @@ class Card {
   static void Settings() {
     vSetDepthUnit(Duz_Meter);
     vSetDisplaySpotSoundings(TRUE);
+    vSetContourLines(TRUE);
     vSetDepthShading(TRUE);
     vSetDepthShadingColor(TOVRINE_DEPTH_SHADING_MW1);
     vSetDepthShadingMinRange(0.0);
     vSetDepthShadingMaxRange(10.0);
     vSetDepthHighlight(FALSE);
+    vSetNavigationDataSource(TRUE);
+    vSetTovrineSoundingFilter(FALSE);
     SetViewPosition(kLat, kLon);
     SetViewRotation(0.0);
     SetViewScale(kMercatorMetresPerPixel * DuzLib::WebMercator::MetersPerMercatorMeter(kLat));
@@ -121,6 +148,53 @@ Card& TheCard() {
   return card;
 }
 
+// Empty when the complete frame of the view shows the card: its land and
+// coastline, each depth band in its shading colour, the soundings' figures,
+// the red of the port buoy and of the light's flare, the light's red and
+// green sectors; and its contours and soundings drawn (the frame changes
+// where each is switched off). Else what it lacks. Found once; the settings
+// are those of every frame again after it.
+const std::string& FrameLacks() {
+  static const std::string lacks = [] {
+    TheCard();
+    std::vector<quint16> full = NewBuffer();
+    Card::Restart();
+    if (!Complete(full)) return std::string("a complete view");
+    std::string out = duz_pane_frames::Lacks(full.data(), full.size(),
+                                             {{"land", 0xC9B97A, 10000},
+                                              {"the coastline", 0x525A5C, 500},
+                                              {"the 0-2 m band", 0xAF4B00, 1000},
+                                              {"the 2-5 m band", 0xFFAF00, 1000},
+                                              {"the 5-10 m band", 0x64FF96, 1000},
+                                              {"the 10-20 m band", 0x0032AF, 1000},
+                                              {"the soundings' figures", 0x070707, 10000},
+                                              {"the buoy's and the flare's red", 0xF15469, 20},
+                                              {"the light's red sector", 0xFF0000, 50},
+                                              {"the light's green sector", 0x00FF00, 50}});
+    const auto without = [&](const char* what, void (*off)(BOOLEAN), int pixels) {
+      std::vector<quint16> frame = NewBuffer();
+      Card::Restart();
+      off(FALSE);
+      const int changed = Complete(frame) ? duz_pane_frames::Differing(full, frame) : 0;
+      if (changed >= pixels) return;
+      if (!out.empty()) out += ", ";
+      out += std::string(what) + " (" + std::to_string(changed) + " pixels)";
+    };
+    without("the contours", vSetContourLines, 1000);
+    without("the soundings", vSetDisplaySpotSoundings, 10000);
+    Card::Restart();
+    return out;
+  }();
+  return lacks;
+}
+
+// False with the benchmark skipped when the frame lacks something.
+bool ShowsTheCard(benchmark::State& state) {
+  if (FrameLacks().empty()) return true;
+  state.SkipWithError(("the frame lacks " + FrameLacks()).c_str());
+  return false;
+}
+
 // Tiles of the last render of pane 0, how many it drew, and how complete it is.
 void CountTiles(benchmark::State& state) {
   duz_pane_frames::CountTiles(state);
@@ -128,7 +202,7 @@ void CountTiles(benchmark::State& state) {
 }
 
 void BM_InterfaceCold(benchmark::State& state) {
-  TheCard();
+  if (!ShowsTheCard(state)) return;
   std::vector<quint16> buffer = NewBuffer();
   for (auto _ : state) {
     state.PauseTiming();
@@ -142,17 +216,17 @@ void BM_InterfaceCold(benchmark::State& state) {
   }
   CountTiles(state);
 }
-BENCHMARK(BM_InterfaceCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InterfaceCold)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_InterfaceCached(benchmark::State& state) {
-  TheCard();
+  if (!ShowsTheCard(state)) return;
   Card::Restart();
   if (duz_pane_frames::CachedFrames(state)) CountTiles(state);
 }
-BENCHMARK(BM_InterfaceCached)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InterfaceCached)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_InterfaceReused(benchmark::State& state) {
-  TheCard();
+  if (!ShowsTheCard(state)) return;
   Card::Restart();
   std::vector<quint16> buffer = NewBuffer();
   if (!Complete(buffer)) {
@@ -168,10 +242,10 @@ void BM_InterfaceReused(benchmark::State& state) {
   }
   CountTiles(state);
 }
-BENCHMARK(BM_InterfaceReused)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InterfaceReused)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_FastRenderInBudget(benchmark::State& state) {
-  TheCard();
+  if (!ShowsTheCard(state)) return;
   std::vector<quint16> buffer = NewBuffer();
   double drawn = 0;
   double tiles = 0;
@@ -190,6 +264,6 @@ void BM_FastRenderInBudget(benchmark::State& state) {
   state.counters["tiles"] = tiles / static_cast<double>(state.iterations());
   state.counters["drawn"] = drawn / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_FastRenderInBudget)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FastRenderInBudget)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,13 +1,18 @@
 // Frames of pane 0 as the chart-source layer asks for them, for the engine
 // interface's frame benchmarks: one frame into a 1024 x 768 buffer, frames
 // until the pane is complete, the timed loop of a cached frame, and the tile
-// counters every frame benchmark reports.
+// counters every frame benchmark reports; and the checks, made once before
+// any timing, that a frame shows what its chart holds.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tovrine/DuzOrvantaInterface.h"
@@ -17,6 +22,40 @@ namespace duz_pane_frames {
 
 inline constexpr int kWidth = 1024;
 inline constexpr int kHeight = 768;
+
+// An opaque colour as an RGB16 frame holds it (each channel truncated).
+constexpr quint16 Rgb16(unsigned rgb) {
+  return static_cast<quint16>(((rgb >> 8) & 0xF800u) | ((rgb >> 5) & 0x07E0u) | ((rgb >> 3) & 0x001Fu));
+}
+
+// Something a frame must show: at least `pixels` pixels of `rgb` (0xRRGGBB).
+struct Shows {
+  const char* what;
+  unsigned rgb;
+  int pixels;
+};
+
+// What of `wanted` the frame lacks, as "what (n of m pixels)" parts; empty
+// when it shows all.
+inline std::string Lacks(const quint16* frame, size_t size, std::initializer_list<Shows> wanted) {
+  std::unordered_map<quint16, int> count;
+  for (size_t i = 0; i < size; ++i) ++count[frame[i]];
+  std::string out;
+  for (const Shows& s : wanted) {
+    const int n = count[Rgb16(s.rgb)];
+    if (n >= s.pixels) continue;
+    if (!out.empty()) out += ", ";
+    out += std::string(s.what) + " (" + std::to_string(n) + " of " + std::to_string(s.pixels) + " pixels)";
+  }
+  return out;
+}
+
+// How many pixels two frames of one size differ in.
+inline int Differing(const std::vector<quint16>& a, const std::vector<quint16>& b) {
+  int n = 0;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) n += a[i] != b[i] ? 1 : 0;
+  return n;
+}
 
 inline std::vector<quint16> NewBuffer() { return std::vector<quint16>(static_cast<size_t>(kWidth) * kHeight, 0); }
 

@@ -362,7 +362,8 @@ DuzRenderItem DuzRenderItemFactory::CreateFromSounding(const VectorObjectStruct&
                                                        const DuzFeatureDefinitionInterface& definition,
                                                        DuzSounding sounding, DuzFilePtr duzFile, DuzTileId tileId,
                                                        DuzPresentationPtr presentation,
-                                                       DuzRenderAssetsPtr renderAssets) {
+                                                       DuzRenderAssetsPtr renderAssets,
+                                                       SoundingTextures* known) {
   DuzRenderItem item(objectStruct, definition, duzFile, tileId);
   const DuzViewOptionsPtr viewOptions = renderAssets ? renderAssets->m_viewOptions : DuzViewOptionsPtr();
   const DuzFeatureTypes featureType = definition.featureType();
@@ -392,8 +393,15 @@ DuzRenderItem DuzRenderItemFactory::CreateFromSounding(const VectorObjectStruct&
       presentation && presentation->m_vectorOptions ? presentation->m_vectorOptions->m_vectorOptions.SoundingTextIndex
                                                     : -1;
   item.m_textStyleIndex = soundingTextIndex;
+  if (!presentation) return item;
+  QUuid* kept = known == nullptr ? nullptr : hazard ? &known->hazard : &known->plain;
+  if (kept != nullptr && !kept->isNull()) {
+    item.m_textureMapUuid = *kept;
+    return item;
+  }
   const QColor color = hazard ? QColor(255, 64, 0) : QColor();
-  if (presentation) item.m_textureMapUuid = presentation->GetSoundingTextureUuid(soundingTextIndex, scale, color);
+  item.m_textureMapUuid = presentation->GetSoundingTextureUuid(soundingTextIndex, scale, color);
+  if (kept != nullptr) *kept = item.m_textureMapUuid;
   return item;
 }
 

@@ -269,10 +269,17 @@ class DuzRenderItemFactory {
   // definition): the depth (with the water-level offset unless the feature
   // is a depth sounding), one position, and the digit texture of the
   // sounding text style, in the hazard colour when the depth is a hazard.
+  // `known`, when given, keeps the two textures (plain, hazard) between
+  // calls for soundings of one feature under one presentation and view
+  // options, so that each is looked up once, not once a sounding.
+  struct SoundingTextures {
+    QUuid plain;
+    QUuid hazard;
+  };
   static DuzRenderItem CreateFromSounding(const VectorObjectStruct& objectStruct,
                                           const DuzFeatureDefinitionInterface& definition, DuzSounding sounding,
                                           DuzFilePtr duzFile, DuzTileId tileId, DuzPresentationPtr presentation,
-                                          DuzRenderAssetsPtr renderAssets);
+                                          DuzRenderAssetsPtr renderAssets, SoundingTextures* known = nullptr);
 };
 
 // Whether the item carries anything for the text and icon passes to draw.

@@ -17,7 +17,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QTransform>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -99,6 +101,75 @@ class FontSizeScope {
   QFontPtr m_font;
   qreal m_size = 0;
 };
+
+
+// ---- Sounding digits straight into an RGB16 frame ----
+//
+// The text pass draws every digit of every sounding; through QPainter each
+// small cell costs the raster engine's whole generic path (state, spans, a
+// fetch and a convert of both sides, a 16-bit store). Where the painter only
+// moves the cells (no clip, turn or scale, source-over at full opacity), the
+// cells are blended here as that path blends them: the premultiplied cell
+// over the frame's pixel widened to 8 bits a channel, then narrowed again by
+// truncation, at the pixels the engine fills with the cell.
+
+// An RGB16 pixel widened to opaque ARGB32 (each channel's top bits repeated).
+inline quint32 WidenRgb16(quint16 c) {
+  return 0xFF000000u | (((c << 3) & 0xF8u) | ((c >> 2) & 0x07u)) | (((c << 5) & 0xFC00u) | ((c >> 1) & 0x300u)) |
+         (((c << 8) & 0xF80000u) | ((c << 3) & 0x70000u));
+}
+
+inline quint16 NarrowToRgb16(quint32 c) {
+  return static_cast<quint16>(((c >> 8) & 0xF800u) | ((c >> 5) & 0x07E0u) | ((c >> 3) & 0x001Fu));
+}
+
+// Each channel of `x` times a / 255, rounded as the raster engine does.
+inline quint32 ByteMul(quint32 x, quint32 a) {
+  quint32 t = (x & 0xFF00FFu) * a;
+  t = ((t + ((t >> 8) & 0xFF00FFu) + 0x800080u) >> 8) & 0xFF00FFu;
+  x = ((x >> 8) & 0xFF00FFu) * a;
+  x = (x + ((x >> 8) & 0xFF00FFu) + 0x800080u) & 0xFF00FF00u;
+  return x | t;
+}
+
+// The RGB16 image the painter draws into when it draws digit cells only
+// moved; else null (the cells then go through the painter).
+QImage* DigitTarget(QPainter& painter) {
+  QPaintDevice* device = painter.device();
+  if (device == nullptr || device->devType() != QInternal::Image) return nullptr;
+  auto* image = static_cast<QImage*>(device);
+  if (image->format() != QImage::Format_RGB16 || painter.hasClipping() || painter.opacity() != 1.0 ||
+      painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+      painter.deviceTransform().type() > QTransform::TxTranslate) {
+    return nullptr;
+  }
+  return image;
+}
+
+// Whether a cell's edge at `edge` lies clear of a pixel's centre: it then
+// starts at the nearest pixel edge, as the raster engine places it. An edge
+// on (or within a rounding of) a centre is left to the painter.
+inline bool ClearOfCentre(double edge) { return std::fabs(edge - std::floor(edge) - 0.5) > 1e-6; }
+
+// The cell `source` of the premultiplied atlas over `target` with its top
+// left at (x, y). The pixels are reached through constBits: the painter is
+// drawing into this very memory, and a detach would part the two.
+void BlendCell(QImage& target, int x, int y, const QImage& atlas, const QRect& source) {
+  auto* bits = const_cast<uchar*>(target.constBits());
+  const qsizetype stride = target.bytesPerLine();
+  const int left = std::max(0, -x);
+  const int right = std::min(source.width(), target.width() - x);
+  for (int row = std::max(0, -y); row < source.height() && y + row < target.height(); ++row) {
+    auto* out = reinterpret_cast<quint16*>(bits + (y + row) * stride) + x;
+    const auto* in = reinterpret_cast<const quint32*>(atlas.constScanLine(source.y() + row)) + source.x();
+    for (int i = left; i < right; ++i) {
+      const quint32 p = in[i];
+      const quint32 alpha = p >> 24;
+      if (alpha == 0) continue;
+      out[i] = NarrowToRgb16(alpha == 255 ? p : p + ByteMul(WidenRgb16(out[i]), 255 - alpha));
+    }
+  }
+}
 
 }  // namespace
 
@@ -381,22 +452,33 @@ void DuzRenderItem::RenderDepth(QPainter& painter, DuzRenderAssetsPtr /*renderAs
 
   const QString whole = WholeDigits(depth, depthUnit, drawFractional);
   const QString fraction = drawFractional ? depth.ToStringFractional(depthUnit, 1) : QString();
+  // Each digit's cell is looked up once, for the width and the drawing.
+  QVarLengthArray<DuzTextureInfo, 12> cells;
   int width = 0;
-  for (const QChar c : whole) width += soundingTexture->GetTextureInfo(QString(c), false).CharacterWidth;
-  for (const QChar c : fraction) width += soundingTexture->GetTextureInfo(QString(c), true).CharacterWidth;
+  for (const QChar c : whole) cells.push_back(soundingTexture->GetTextureInfo(c, false));
+  for (const QChar c : fraction) cells.push_back(soundingTexture->GetTextureInfo(c, true));
+  for (const DuzTextureInfo& info : cells) width += info.CharacterWidth;
 
+  QImage* target = DigitTarget(painter);
+  const QImage& premultiplied = soundingTexture->GetPremultipliedImage();
+  const QTransform& moved = painter.deviceTransform();
   int x = -(width / 2);
-  const auto draw = [&](const QString& digits, bool subscript, int lower) {
-    for (const QChar c : digits) {
-      const DuzTextureInfo info = soundingTexture->GetTextureInfo(QString(c), subscript);
-      painter.drawImage(QPointF(x, lower - info.Height / 2), *atlas,
-                        QRectF(info.OriginX, info.OriginY, info.Width, info.Height));
-      x += info.CharacterWidth;
+  for (qsizetype i = 0; i < cells.size(); ++i) {
+    const DuzTextureInfo& info = cells[i];
+    // Subscript digits sit three pixels lower than centred.
+    const int lower = i < whole.size() ? 0 : 3;
+    const QPointF at(x, lower - info.Height / 2);
+    const QRect source(info.OriginX, info.OriginY, info.Width, info.Height);
+    const double left = at.x() + moved.dx();
+    const double top = at.y() + moved.dy();
+    if (target != nullptr && premultiplied.rect().contains(source) && !source.isEmpty() && ClearOfCentre(left) &&
+        ClearOfCentre(top)) {
+      BlendCell(*target, qRound(left), qRound(top), premultiplied, source);
+    } else {
+      painter.drawImage(at, *atlas, QRectF(source));
     }
-  };
-  draw(whole, false, 0);
-  // Subscript digits sit three pixels lower than centred.
-  draw(fraction, true, 3);
+    x += info.CharacterWidth;
+  }
 }
 
 void DuzRenderItem::RenderDepth(QPainter& painter, QPointF anchorLocation, DuzPixelPoint offset, QFontPtr font,

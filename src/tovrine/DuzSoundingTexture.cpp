@@ -72,6 +72,7 @@ void DuzSoundingTexture::assemble(const DuzDynamicTextureMap& digits, const DuzD
     if (digits.m_image) painter.drawImage(QPointF(0, 0), *digits.m_image);
     if (subscripts.m_image) painter.drawImage(QPointF(0, digitHeight + 1), *subscripts.m_image);
   }
+  m_premultiplied = m_image->convertToFormat(QImage::Format_ARGB32_Premultiplied);
 
   const QString characters = QString::fromLatin1(kCharacters);
   for (const QChar c : characters) {
@@ -80,6 +81,9 @@ void DuzSoundingTexture::assemble(const DuzDynamicTextureMap& digits, const DuzD
     DuzSoundingsTextureInfo cell = subscripts.m_charMap.value(key);
     cell.OriginY += digitHeight + 1;
     m_subscriptMap.insert(key, cell);
+    const auto at = static_cast<size_t>(CellOf(c));
+    m_digitCells[at] = m_digitMap.value(key);
+    m_subscriptCells[at] = cell;
   }
 }
 

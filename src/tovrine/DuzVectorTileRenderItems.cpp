@@ -457,6 +457,7 @@ void DuzVectorTile::addSoundingRenderItem(const DuzVectorObject& item, DuzRender
   const DuzViewOptions& options = *m_renderAssets->m_viewOptions;
   const DuzDepth safety = options.m_safetyDepth;
 
+  DuzRenderItemFactory::SoundingTextures textures;
   for (const DuzSounding& sounding : geometry->GetSoundings()) {
     const DuzDepth depth = WithOffset(sounding.m_depth, options.offset());
     const bool hazard = options.m_forceHazards && safety.IsValid() && depth <= safety;
@@ -466,7 +467,7 @@ void DuzVectorTile::addSoundingRenderItem(const DuzVectorObject& item, DuzRender
     if (!hazard && !(options.m_spotSoundingVisible && inRange)) continue;
     renderItems->push_back(DuzRenderItemFactory::CreateFromSounding(item.m_objectStruct, *item.m_feature->definition(),
                                                                     sounding, file, m_tileId, m_presentation,
-                                                                    m_renderAssets));
+                                                                    m_renderAssets, &textures));
   }
 }
 

@@ -10,12 +10,14 @@
 #include <QSvgRenderer>
 #include <QUuid>
 
+#include <cmath>
 #include <functional>
 #include <numbers>
 #include <string>
 
 #include "tests/tovrine/duz_bytes.h"
 #include "tests/tovrine/duz_render_draw_support.h"
+#include "tests/tovrine/duz_sounding_presentation.h"
 #include "tests/tovrine/duz_style_blocks.h"
 #include "tovrine/DuzException.h"
 #include "tovrine/DuzFile.h"
@@ -197,6 +199,52 @@ TEST_F(DuzRenderItemDrawTest, DepthDigitsAreCopiedFromTheAtlasCentredOnTheOrigin
     EXPECT_EQ(duz_test::BoxOf(image, kDrawDigitInk), c.whole);
     EXPECT_EQ(duz_test::BoxOf(image, kDrawSubscriptInk), c.subscript);
     EXPECT_EQ(duz_test::InkOutside(image, c.whole | c.subscript), 0);
+  }
+}
+
+// Digits drawn into an RGB16 frame that the painter only moves them over are
+// blended there without the painter: pixel for pixel what the painter draws
+// itself (the same drawing under a clip of the whole frame), at fractional
+// places, over every shade of the frame, partly off each edge, whole and
+// subscript digits of a real font with smoothed edges, plain and outlined.
+TEST(DuzRenderDepthRgb16, DigitsBlendedIntoTheFrameAreThoseThePainterDraws) {
+  duz_test::EnsureGuiApplication();
+  const DuzPresentationPtr presentation = duz_test::SoundingStylePresentation();
+  const auto assets = DuzRenderAssetsPtr::create(presentation, DuzSettingsPtr::create(), QImage(1, 1, QImage::Format_RGB32));
+  for (const Int32 style : {0, 1}) {
+    SCOPED_TRACE(style);
+    const auto texture = DuzSoundingTexturePtr::create(presentation.data(), style, 1.5f, QPenPtr(), QPenPtr());
+    QImage ground(160, 96, QImage::Format_RGB16);
+    for (int y = 0; y < ground.height(); ++y) {
+      auto* row = reinterpret_cast<quint16*>(ground.scanLine(y));
+      for (int x = 0; x < ground.width(); ++x) row[x] = static_cast<quint16>(x * 7919 + y * 104729);
+    }
+    const auto draw = [&](bool clipped) {
+      QImage frame = ground.copy();
+      QPainter painter(&frame);
+      if (clipped) painter.setClipRect(frame.rect());
+      for (int i = 0; i < 300; ++i) {
+        painter.save();
+        painter.translate(-12.0 + std::fmod(i * 17.37, 184.0), -9.0 + std::fmod(i * 11.61, 114.0));
+        DuzRenderItem::RenderDepth(painter, assets, DuzDepth::FromMeters(0.1 * ((i * 37) % 400)), DuzDepthUnits_Meters,
+                                   texture, 1.5f, i % 3 != 0);
+        painter.restore();
+      }
+      painter.end();
+      return frame;
+    };
+    const QImage blended = draw(false);
+    const QImage painted = draw(true);
+    int differing = 0;
+    int drawn = 0;
+    for (int y = 0; y < ground.height(); ++y) {
+      for (int x = 0; x < ground.width(); ++x) {
+        differing += blended.pixel(x, y) != painted.pixel(x, y) ? 1 : 0;
+        drawn += painted.pixel(x, y) != ground.pixel(x, y) ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(drawn, 3000);
   }
 }
 

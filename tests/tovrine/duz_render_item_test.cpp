@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <stdexcept>
@@ -605,14 +606,15 @@ class SoundingItemTest : public RenderItemTest {
     assets->SetViewOptions(options);
   }
 
-  DuzRenderItem Make(DuzFeatureTypes type, DuzDepth depth, UInt32 categories = 0) {
+  DuzRenderItem Make(DuzFeatureTypes type, DuzDepth depth, UInt32 categories = 0,
+                     DuzRenderItemFactory::SoundingTextures* known = nullptr) {
     VectorObjectStruct record;
     record.FeatureId = 31;
     FakeDefinition def;
     def.type = type;
     def.cats = categories;
     return DuzRenderItemFactory::CreateFromSounding(record, def, DuzSounding(QPointF(64, 192), depth), DuzFilePtr(),
-                                                    DuzTileId(0, 0, 1), presentation, assets);
+                                                    DuzTileId(0, 0, 1), presentation, assets, known);
   }
   QUuid Key(const QString& key) const { return presentation->m_soundingTextureUuidMap.value(key); }
 };
@@ -658,6 +660,28 @@ TEST_F(SoundingItemTest, AHazardAsksForTheTextureInTheHazardColour) {
   }
   // The hazard texture is the presentation's hazard texture.
   EXPECT_EQ(presentation->GetHazardSoundingTextureUuid(1.0f), Key(QStringLiteral("1_1_#ff4000")));
+}
+
+// A feature's soundings keep the two textures between calls: each depth on
+// either side of the safety depth, in any order, gets the texture it gets
+// alone, and the hazard texture is made only once a hazard is met.
+TEST_F(SoundingItemTest, KeptTexturesGiveEachSoundingTheTextureItGetsAlone) {
+  options->addHazardType(DuzFeatureTypes_DepthSounding);
+  DuzRenderItemFactory::SoundingTextures known;
+  const double depths[] = {9.0, 5.1, 5.0, 2.0, 7.5, 4.9, 5.1};
+  for (size_t i = 0; i < std::size(depths); ++i) {
+    SCOPED_TRACE(depths[i]);
+    const DuzRenderItem kept = Make(DuzFeatureTypes_DepthSounding, DuzDepth::FromMeters(depths[i]), 0, &known);
+    if (i < 2) {
+      EXPECT_TRUE(known.hazard.isNull()) << "no hazard met yet";
+    }
+    const DuzRenderItem alone = Make(DuzFeatureTypes_DepthSounding, DuzDepth::FromMeters(depths[i]));
+    EXPECT_FALSE(kept.m_textureMapUuid.isNull());
+    EXPECT_EQ(kept.m_textureMapUuid, alone.m_textureMapUuid);
+  }
+  EXPECT_EQ(known.plain, Key(QStringLiteral("1_1")));
+  EXPECT_EQ(known.hazard, Key(QStringLiteral("1_1_#ff4000")));
+  EXPECT_NE(known.plain, known.hazard);
 }
 
 TEST_F(SoundingItemTest, TheTextScaleEntersTheTextureUnlessTheThemeIsSizedForText) {

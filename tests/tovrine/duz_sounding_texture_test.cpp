@@ -105,6 +105,34 @@ TEST_F(SoundingTextureTest, BothMapsHoldTheDigitsAndTheMinusOnly) {
   }
 }
 
+// The one-character lookup of the text pass gives the string lookup's cell
+// for every character of the maps and an empty cell for any other.
+TEST_F(SoundingTextureTest, TheCharacterLookupGivesTheStringLookupsCell) {
+  const DuzSoundingTexture texture(Strip(150, 20, 0xFFFF0000), Strip(105, 14, 0xFF0000FF));
+  const auto same = [](const DuzTextureInfo& a, const DuzTextureInfo& b) {
+    return a.OriginX == b.OriginX && a.OriginY == b.OriginY && a.Width == b.Width && a.Height == b.Height &&
+           a.CharacterWidth == b.CharacterWidth;
+  };
+  for (const bool subscript : {false, true}) {
+    for (const QChar c : kDigits) {
+      SCOPED_TRACE(QString(c).toStdString() + (subscript ? " subscript" : ""));
+      EXPECT_TRUE(same(texture.GetTextureInfo(c, subscript), texture.GetTextureInfo(QString(c), subscript)));
+    }
+    // Either side of the digits, of the minus, and far off.
+    for (const QChar c : {QChar(u'/'), QChar(u':'), QChar(u','), QChar(u'.'), QChar(u' '), QChar(u'\x2212'), QChar(u'0' + 256)}) {
+      SCOPED_TRACE(int(c.unicode()));
+      const DuzTextureInfo none = texture.GetTextureInfo(c, subscript);
+      EXPECT_EQ(none.Width, 0);
+      EXPECT_EQ(none.Height, 0);
+      EXPECT_EQ(none.CharacterWidth, 0);
+    }
+  }
+  // The cells differ from character to character: a lookup by a wrong place
+  // would not match the string lookup above.
+  EXPECT_NE(texture.GetTextureInfo(QChar(u'9'), false).CharacterWidth,
+            texture.GetTextureInfo(QChar(u'-'), false).CharacterWidth);
+}
+
 TEST_F(SoundingTextureTest, AnAtlasInARealFontKeepsEverySubscriptCellBelowTheDigits) {
   const DuzPresentationPtr presentation = duz_test::SoundingStylePresentation();
   const DuzDynamicTextureMapPtr digits =
