@@ -343,9 +343,24 @@ inline COLOR blend(COLOR d, U16 a, U16 tr, U16 tg, U16 tb) {
   return static_cast<COLOR>((r << 11) | (g << 5) | b);
 }
 
-// One row of a glyph: n pixels of dst covered by src.
+// Eight pixels at once (the compiler keeps them in one vector).
+inline void blend8(COLOR* __restrict dst, const U8* __restrict src, U16 tr, U16 tg, U16 tb) {
+  for (int x = 0; x < 8; ++x) dst[x] = blend(dst[x], src[x], tr, tg, tb);
+}
+
+// One row of a glyph: n pixels of dst covered by src, eight at a time. The
+// last eight are blended from the row's pixels as they were, first, and put
+// last: where they overlap the eight before, both give the same values.
 void blend_row(COLOR* __restrict dst, const U8* __restrict src, S32 n, U16 tr, U16 tg, U16 tb) {
-  for (S32 x = 0; x < n; ++x) dst[x] = blend(dst[x], src[x], tr, tg, tb);
+  if (n < 8) {
+    for (S32 x = 0; x < n; ++x) dst[x] = blend(dst[x], src[x], tr, tg, tb);
+    return;
+  }
+  COLOR last[8];
+  std::memcpy(last, dst + n - 8, sizeof last);
+  blend8(last, src + n - 8, tr, tg, tb);
+  for (S32 x = 0; x < n - 8; x += 8) blend8(dst + x, src + x, tr, tg, tb);
+  std::memcpy(dst + n - 8, last, sizeof last);
 }
 
 // Blends one glyph bitmap with its baseline at y; false when the glyph leaves
