@@ -76,7 +76,7 @@ struct Axis {
 // Puts `steps` pen squares of SIZE (0: of `size`) along the walk, the first
 // with its lower-left pixel at p, none of them clipped.
 template <int SIZE>
-void solid_walk(COLOR* p, std::ptrdiff_t width, COLOR rgb, U8 mask, U32 step, const Axis& ax, const Axis& ay,
+void unclipped_walk(COLOR* p, std::ptrdiff_t width, COLOR rgb, U8 mask, U32 step, const Axis& ax, const Axis& ay,
                 S64 steps, std::ptrdiff_t move_x, std::ptrdiff_t move_y, SINT size = SIZE) {
   S64 rx = ax.remainder, ry = ay.remainder;
   const S64 ix = ax.increment, iy = ay.increment, divisor = ax.divisor;
@@ -177,13 +177,13 @@ ERRORCODE gr_DrawAbsLine(GR_CONTEXT* gc, SINT x, SINT y) {
   const std::ptrdiff_t move_x = dx < 0 ? -1 : 1, move_y = dy < 0 ? width : -width;
   switch (size) {
     case 1:
-      solid_walk<1>(p, width, gc->rgb, mask, step, ax, ay, end - i + 1, move_x, move_y);
+      unclipped_walk<1>(p, width, gc->rgb, mask, step, ax, ay, end - i + 1, move_x, move_y);
       break;
     case 2:
-      solid_walk<2>(p, width, gc->rgb, mask, step, ax, ay, end - i + 1, move_x, move_y);
+      unclipped_walk<2>(p, width, gc->rgb, mask, step, ax, ay, end - i + 1, move_x, move_y);
       break;
     default:
-      solid_walk<0>(p, width, gc->rgb, mask, step, ax, ay, end - i + 1, move_x, move_y, size);
+      unclipped_walk<0>(p, width, gc->rgb, mask, step, ax, ay, end - i + 1, move_x, move_y, size);
       break;
   }
   step += static_cast<U32>(end - i + 1);
