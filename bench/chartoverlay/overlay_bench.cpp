@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "chart/nav_view_info.h"
 #include "chartoverlay/t_nav_overlay.h"
 #include "graphics/g_buffers.h"
+#include "graphics/g_fonts.h"
 #include "graphics/g_truetype.h"
 #include "navdata/nav_records.h"
 #include "navdata/t_nav_declutter.h"
@@ -117,5 +119,27 @@ void BM_ChartOverlayWholePane(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ChartOverlayWholePane)->Unit(benchmark::kMillisecond);
+
+// The names part of it: 1000 names of the waypoints' font drawn with their
+// one-pixel outline (four outline passes and the fill), spread over the pane.
+void BM_OutlinedWaypointNames(benchmark::State& state) {
+  start();
+  Pane& p = pane();
+  std::vector<std::string> names;
+  for (int i = 0; i < 1000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "WP%04d", i * 3);
+    names.emplace_back(name);
+  }
+  const FONT_DEF* font = G_TRUETYPE_pFontOf(14, 0);
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) {
+      POINT at{10 + (i % 20) * 39, 20 + (i / 20) * 9};
+      G_STRING_vPutWithOutline(&p.bitmap, 0xFFFF, &at, font, reinterpret_cast<const BYTE*>(names[i].c_str()), 0x0000);
+    }
+    benchmark::DoNotOptimize(p.pixels.data());
+  }
+}
+BENCHMARK(BM_OutlinedWaypointNames)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -26,6 +26,10 @@ constexpr U32 kOffsetMask = U_CHART_CACHE_BLOCK_SIZE - 1;
 FILE_CONTROL s_sFileControl[U_CHART_CACHE_MAX_FILES];
 CACHE_BLOCK s_sBlocks[U_CHART_CACHE_BLOCKS];
 CACHE_BLOCK* s_psBlockPool = nullptr;
+// Blocks 0 .. s_u32FreshBlocks - 1 have not been handed out since the start:
+// they follow the pool, the highest first, and are not touched before (their
+// 32 MB stay out of the resident memory until charts are read).
+U32 s_u32FreshBlocks = 0;
 CACHE_BLOCK* s_psOldest = nullptr;
 CACHE_BLOCK* s_psMostRecentlyUsed = nullptr;
 
@@ -123,7 +127,11 @@ CACHE_BLOCK* pop_pool() {
   if (b != nullptr) {
     s_psBlockPool = b->pNewer;
     b->pNewer = nullptr;
+    return b;
   }
+  if (s_u32FreshBlocks == 0) return nullptr;
+  b = &s_sBlocks[--s_u32FreshBlocks];
+  b->pOlder = b->pNewer = b->pNext = nullptr;
   return b;
 }
 
@@ -257,11 +265,8 @@ void U_CHART_CACHE_vInit() {
   }
   s_psBlockPool = nullptr;
   s_psOldest = s_psMostRecentlyUsed = nullptr;
-  // Pushed in index order: block 2047 is taken first.
-  for (CACHE_BLOCK& b : s_sBlocks) {
-    b.pNext = nullptr;
-    push_pool(&b);
-  }
+  // Every block fresh: block 2047 is taken first.
+  s_u32FreshBlocks = U_CHART_CACHE_BLOCKS;
   clear_memo();
   unlock();
 }
@@ -579,6 +584,7 @@ U32 U_CHART_CACHE_u32FreeBlocks() {
   lock();
   U32 n = 0;
   for (const CACHE_BLOCK* b = s_psBlockPool; b != nullptr; b = b->pNewer) ++n;
+  n += s_u32FreshBlocks;
   unlock();
   return n;
 }

@@ -6,6 +6,9 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include <freetype/ftmodapi.h>
 #include <freetype/ftsizes.h>
@@ -164,10 +167,11 @@ using namespace g_tt;
 namespace {
 
 // Lays a text out in the engine's text form (wide in a Unicode language):
-// on_glyph(pen x, bitmap) for each glyph; it returns false to stop the text
-// there. Returns the final pen x.
+// on_glyph(pen x, bitmap, glyph index) for each glyph; it returns false to
+// stop the text there. Returns the final pen x; *whole becomes false when a
+// glyph's bitmap could not be had (the glyph is then passed over).
 template <class F>
-S32 layout(const char* pText, const FONT_DEF* f, FT_Size size, S32 pen, F&& on_glyph) {
+S32 layout(const char* pText, const FONT_DEF* f, FT_Size size, S32 pen, F&& on_glyph, bool* whole = nullptr) {
   const bool wide = U_WSTRING_bIsUnicodeLanguage() != FALSE;
   const U32 n = wide ? U_WSTRING_u32w_strlen(pText, FALSE) / 2 : static_cast<U32>(std::strlen(pText));
   const S32 space = static_cast<S32>(f->u32Height / 2);
@@ -199,18 +203,173 @@ S32 layout(const char* pText, const FONT_DEF* f, FT_Size size, S32 pen, F&& on_g
     if (prev != 0) pen += kern(size, prev, glyph);
     GLYPH_BITMAP gb;
     if (glyph_bitmap(f, glyph, &gb)) {
-      if (!on_glyph(pen, gb)) break;
+      if (!on_glyph(pen, gb, glyph)) break;
       pen += gb.width + gap;
+    } else if (whole != nullptr) {
+      *whole = false;
     }
     prev = glyph;
   }
   return pen;
 }
 
+// ---- Glyph runs ----
+// A text laid out once in one font and text form: where each of its glyphs
+// goes and the pen after it. Names and labels are drawn again at every frame
+// (and five times with an outline), so their layout, character lookups,
+// kerning and bitmap lookups are done once. The coverage is copied out of
+// FreeType's caches, which may flush their glyphs at any lookup. Runs and
+// glyphs are dropped together at a start of the engine and when the cache
+// reaches its bounds.
+// A glyph's coverage copied out, with the columns of each row from its first
+// to its last covered pixel (a row without one from 1 to 0).
+struct CachedGlyph {
+  std::vector<U8> bytes;
+  std::vector<std::array<U16, 2>> spans;
+};
+struct RunGlyph {
+  S32 pen;  // from the text's start
+  GLYPH_BITMAP bitmap;
+  const std::array<U16, 2>* spans;  // one a row, or nullptr for an empty bitmap
+};
+struct GlyphRun {
+  std::vector<RunGlyph> glyphs;
+  S32 advance = 0;
+};
+struct GlyphKey {
+  const void* font;
+  FT_UInt glyph;
+  bool operator==(const GlyphKey&) const = default;
+};
+struct GlyphKeyHash {
+  size_t operator()(const GlyphKey& k) const {
+    return std::hash<const void*>()(k.font) ^ (static_cast<size_t>(k.glyph) * 0x9E3779B97F4A7C15ull);
+  }
+};
+constexpr size_t kMaxRuns = 8192;
+constexpr size_t kMaxGlyphBytes = 256 * 1024;
+// Guarded by RES_TRUETYPE_FONT. Never destroyed: a task may still draw
+// while the process ends.
+struct RunCache {
+  std::unordered_map<std::string, GlyphRun> runs;
+  std::unordered_map<GlyphKey, CachedGlyph, GlyphKeyHash> glyphs;  // node-based: the bytes stay put
+  size_t glyphBytes = 0;
+  std::string key;  // the key being looked up, kept to spare an allocation a text
+};
+RunCache& run_cache() {
+  static RunCache* const cache = new RunCache;
+  return *cache;
+}
+
+void forget_runs() {
+  RunCache& c = run_cache();
+  c.runs.clear();
+  c.glyphs.clear();
+  c.glyphBytes = 0;
+}
+
+// The run of a text in a font and the engine's current text form; nullptr
+// when a glyph's bitmap could not be had (the text is then laid out as it is
+// drawn, and nothing is kept).
+const GlyphRun* glyph_run(const char* pText, const FONT_DEF* f, FT_Size size) {
+  RunCache& c = run_cache();
+  const bool wide = U_WSTRING_bIsUnicodeLanguage() != FALSE;
+  const size_t bytes = wide ? U_WSTRING_u32w_strlen(pText, FALSE) : std::strlen(pText);
+  const void* font = info(f);
+  const U32 height = f->u32Height;
+  const int charmap = s_nCharmap.load();
+  const char flags[] = {static_cast<char>(wide ? 1 : 0), static_cast<char>(s_bASCII.load() != FALSE ? 1 : 0),
+                        static_cast<char>(charmap)};
+  c.key.assign(reinterpret_cast<const char*>(&font), sizeof font);
+  c.key.append(reinterpret_cast<const char*>(&height), sizeof height);
+  c.key.append(flags, sizeof flags);
+  c.key.append(pText, bytes);
+  if (const auto hit = c.runs.find(c.key); hit != c.runs.end()) return &hit->second;
+
+  if (c.runs.size() >= kMaxRuns || c.glyphBytes > kMaxGlyphBytes) forget_runs();  // runs point into the glyphs
+  GlyphRun run;
+  bool whole = true;
+  run.advance = layout(
+      pText, f, size, 0,
+      [&](S32 pen, const GLYPH_BITMAP& gb, FT_UInt glyph) {
+        if (gb.buffer != nullptr && (gb.pitch < 0 || gb.height < 0)) {
+          whole = false;  // rows bottom up: drawn from FreeType's own bitmap
+          return true;
+        }
+        const size_t n = gb.buffer == nullptr ? 0 : static_cast<size_t>(gb.pitch) * static_cast<size_t>(gb.height);
+        auto [it, fresh] = c.glyphs.try_emplace(GlyphKey{font, glyph});
+        CachedGlyph& cached = it->second;
+        if (fresh && n != 0) {
+          cached.bytes.assign(gb.buffer, gb.buffer + n);
+          for (S32 row = 0; row < gb.height; ++row) {
+            const U8* line = gb.buffer + static_cast<size_t>(row) * static_cast<size_t>(gb.pitch);
+            S32 lo = 0, hi = gb.width - 1;
+            while (lo <= hi && line[lo] == 0) ++lo;
+            while (hi >= lo && line[hi] == 0) --hi;
+            cached.spans.push_back(lo <= hi ? std::array<U16, 2>{static_cast<U16>(lo), static_cast<U16>(hi)}
+                                            : std::array<U16, 2>{1, 0});
+          }
+          c.glyphBytes += n + cached.spans.size() * sizeof cached.spans[0];
+        }
+        GLYPH_BITMAP copy = gb;
+        copy.buffer = n == 0 ? nullptr : cached.bytes.data();
+        run.glyphs.push_back(RunGlyph{pen, copy, n == 0 ? nullptr : cached.spans.data()});
+        return true;
+      },
+      &whole);
+  if (!whole) return nullptr;
+  return &c.runs.emplace(c.key, std::move(run)).first->second;
+}
+
+// x / 255 rounded down, for every x a blended channel takes (at most
+// 255 x 63): 16-bit arithmetic is enough, and a row is done 8 pixels at a time.
+constexpr U16 div255(U16 x) { return static_cast<U16>((x + 1 + (x >> 8)) >> 8); }
+constexpr bool div255_exact() {
+  for (U32 x = 0; x <= 255 * 63; ++x) {
+    if (div255(static_cast<U16>(x)) != x / 255) return false;
+  }
+  return true;
+}
+static_assert(div255_exact());
+
+// A pixel d covered a/255 by the text's channels: each channel
+// (a t + (255 - a) d) / 255, rounded down. Coverage 0 gives d and 255 the
+// text's colour exactly, so a row needs no branch.
+inline COLOR blend(COLOR d, U16 a, U16 tr, U16 tg, U16 tb) {
+  const U16 na = static_cast<U16>(255 - a);
+  const U16 r = div255(static_cast<U16>(a * tr + na * ((d >> 11) & 0x1F)));
+  const U16 g = div255(static_cast<U16>(a * tg + na * ((d >> 5) & 0x3F)));
+  const U16 b = div255(static_cast<U16>(a * tb + na * (d & 0x1F)));
+  return static_cast<COLOR>((r << 11) | (g << 5) | b);
+}
+
+// Eight pixels at once (the compiler keeps them in one vector).
+inline void blend8(COLOR* __restrict dst, const U8* __restrict src, U16 tr, U16 tg, U16 tb) {
+  for (int x = 0; x < 8; ++x) dst[x] = blend(dst[x], src[x], tr, tg, tb);
+}
+
+// One row of a glyph: n pixels of dst covered by src, eight at a time. The
+// last eight are blended from the row's pixels as they were, first, and put
+// last: where they overlap the eight before, both give the same values.
+void blend_row(COLOR* __restrict dst, const U8* __restrict src, S32 n, U16 tr, U16 tg, U16 tb) {
+  if (n < 8) {
+    for (S32 x = 0; x < n; ++x) dst[x] = blend(dst[x], src[x], tr, tg, tb);
+    return;
+  }
+  COLOR last[8];
+  std::memcpy(last, dst + n - 8, sizeof last);
+  blend8(last, src + n - 8, tr, tg, tb);
+  for (S32 x = 0; x < n - 8; x += 8) blend8(dst + x, src + x, tr, tg, tb);
+  std::memcpy(dst + n - 8, last, sizeof last);
+}
+
 // Blends one glyph bitmap with its baseline at y; false when the glyph leaves
 // the bitmap vertically (the text stops there).
 // With `ink`, the screen box of the glyph's pixels that were drawn is added to it.
-bool draw_glyph(BITMAP* b, S32 pen, PIXEL base_y, const GLYPH_BITMAP& sb, COLOR color, G_DRAWLOG_BOX* ink) {
+// With `spans`, the columns of each row that hold coverage (those outside
+// would be left as they are).
+bool draw_glyph(BITMAP* b, S32 pen, PIXEL base_y, const GLYPH_BITMAP& sb, COLOR color, G_DRAWLOG_BOX* ink,
+                const std::array<U16, 2>* spans = nullptr) {
   const S32 rows = sb.height;
   const PIXEL y = base_y + sb.top - rows;
   if (y < 0 || y + rows >= b->pixels_high) return false;
@@ -219,7 +378,7 @@ bool draw_glyph(BITMAP* b, S32 pen, PIXEL base_y, const GLYPH_BITMAP& sb, COLOR 
   const S32 x_lo = std::max({pen, 0, b->s32ClipLeft});
   const S32 x_hi = std::min(pen + cols - 1, b->s32ClipRight);
   if (x_lo > x_hi || sb.buffer == nullptr) return true;
-  const U32 tr = (color >> 11) & 0x1Fu, tg = (color >> 5) & 0x3Fu, tb = color & 0x1Fu;
+  const U16 tr = (color >> 11) & 0x1F, tg = (color >> 5) & 0x3F, tb = color & 0x1F;
   for (S32 k = 0; k < rows; ++k) {
     const PIXEL yy = y + k;
     if (yy < b->s32ClipBottom || yy > b->s32ClipTop) continue;
@@ -231,20 +390,13 @@ bool draw_glyph(BITMAP* b, S32 pen, PIXEL base_y, const GLYPH_BITMAP& sb, COLOR 
         if (src[x - pen] != 0) ink->add(x, row, x, row);
       }
     }
-    for (S32 x = x_lo; x <= x_hi; ++x) {
-      const U32 a = src[x - pen];
-      if (a == 0) continue;
-      if (a == 255) {
-        dst[x] = color;
-        continue;
-      }
-      const COLOR d = dst[x];
-      const U32 na = 255u - a;
-      const U32 r = (a * tr + na * ((d >> 11) & 0x1Fu)) / 255u;
-      const U32 g = (a * tg + na * ((d >> 5) & 0x3Fu)) / 255u;
-      const U32 bl = (a * tb + na * (d & 0x1Fu)) / 255u;
-      dst[x] = static_cast<COLOR>((r << 11) | (g << 5) | bl);
+    S32 from = x_lo, to = x_hi;
+    if (spans != nullptr) {
+      const std::array<U16, 2>& span = spans[rows - 1 - k];
+      from = std::max(from, pen + span[0]);
+      to = std::min(to, pen + span[1]);
     }
+    if (from <= to) blend_row(dst + from, src + (from - pen), to - from + 1, tr, tg, tb);
   }
   return true;
 }
@@ -307,6 +459,7 @@ BOOLEAN G_TRUETYPE_bInit() {
   // A second start (a language or model change) begins from a closed
   // library, so the first one's caches are not lost with their memory.
   release_freetype();
+  forget_runs();
   const bool domestic = MODEL_bDomesticModel() != FALSE;
   for (int f = 0; f < 3; ++f) {
     s_FontFaceDesciptor[f] = FontFaceDescriptor{};
@@ -367,7 +520,9 @@ U32 G_TRUETYPE_M_u32GetWidth(const char* pText, const FONT_DEF* pFontPtr) {
   MutexGuard lock(RES_TRUETYPE_FONT);
   FT_Size size = lookup_size(pFontPtr);
   if (size == nullptr) return 0;
-  const S32 pen = layout(pText, pFontPtr, size, 0, [](S32, const GLYPH_BITMAP&) { return true; });
+  const GlyphRun* run = glyph_run(pText, pFontPtr, size);
+  const S32 pen =
+      run != nullptr ? run->advance : layout(pText, pFontPtr, size, 0, [](S32, const GLYPH_BITMAP&, FT_UInt) { return true; });
   return pen > 0 ? static_cast<U32>(pen) : 0;
 }
 
@@ -380,9 +535,20 @@ void G_TRUETYPE_M_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR co
   const PIXEL base_y = pAnchor->y;
   G_DRAWLOG_BOX box;
   G_DRAWLOG_BOX* ink = DRAW_LOG_bOn() != FALSE ? &box : nullptr;
-  const S32 pen = layout(pText, pFontPtr, size, pAnchor->x, [&](S32 x, const GLYPH_BITMAP& gb) {
-    return draw_glyph(pBmp, x, base_y, gb, colorText, ink);
-  });
+  S32 pen = pAnchor->x;
+  if (const GlyphRun* run = glyph_run(pText, pFontPtr, size); run != nullptr) {
+    pen += run->advance;
+    for (const RunGlyph& g : run->glyphs) {
+      if (!draw_glyph(pBmp, pAnchor->x + g.pen, base_y, g.bitmap, colorText, ink, g.spans)) {
+        pen = pAnchor->x + g.pen;  // the text stops at the glyph that would leave the bitmap
+        break;
+      }
+    }
+  } else {
+    pen = layout(pText, pFontPtr, size, pAnchor->x, [&](S32 x, const GLYPH_BITMAP& gb, FT_UInt) {
+      return draw_glyph(pBmp, x, base_y, gb, colorText, ink);
+    });
+  }
   if (ink != nullptr) G_DRAWLOG_vText(pBmp, box, pText, U_WSTRING_bIsUnicodeLanguage());
   if (s_bMove.load()) pAnchor->x = pen;
 }
@@ -390,6 +556,7 @@ void G_TRUETYPE_M_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR co
 void G_TRUETYPE_vResetForTests() {
   MutexGuard lock(RES_TRUETYPE_FONT);
   release_freetype();
+  forget_runs();
   for (auto& d : s_FontFaceDesciptor) d = FontFaceDescriptor{};
   std::memset(myriad_pro_fonts, 0, sizeof myriad_pro_fonts);
   std::memset(arialuni_fonts, 0, sizeof arialuni_fonts);

@@ -32,6 +32,25 @@ void swap32(U8* p) {
   p[1] = p[2];
   p[2] = t;
 }
+// The byte order of `words` 16-bit words from p on, in one pass (the
+// compiler does it many words at a time).
+void swap16_words(U8* p, size_t words) {
+  for (size_t i = 0; i < words; ++i) {
+    U16 w;
+    std::memcpy(&w, p + 2 * i, 2);
+    w = static_cast<U16>((w << 8) | (w >> 8));
+    std::memcpy(p + 2 * i, &w, 2);
+  }
+}
+// The same for 32-bit words.
+void swap32_words(U8* p, size_t words) {
+  for (size_t i = 0; i < words; ++i) {
+    U32 w;
+    std::memcpy(&w, p + 4 * i, 4);
+    w = __builtin_bswap32(w);
+    std::memcpy(p + 4 * i, &w, 4);
+  }
+}
 U16 load16(const U8* p) {
   U16 v;
   std::memcpy(&v, p, 2);
@@ -78,7 +97,7 @@ void swap_group_header(U8* b) {
   for (U32 off = 8; off < 16; off += 2) swap16(b + off);
 }
 void swap_group_body(U8* b) {
-  for (U32 off = 2; off < kSlotBytes; off += 2) swap16(b + off);
+  swap16_words(b + 2, (kSlotBytes - 2) / 2);
 }
 void swap_slot(U8* b) {
   switch (NAV_SLOT_u8Kind(b[0])) {
@@ -99,7 +118,7 @@ void swap_route(U8* b, U32 pointsOffset, U32 points, Dir dir) {
   const U32 count = swap_count32(b, dir) & ROUTE_COUNT_MASK;
   swap32(b + 4);
   const U32 n = count < points ? count : points;
-  for (U32 i = 0; i < n; ++i) swap16(b + pointsOffset + 2 * i);
+  swap16_words(b + pointsOffset, n);
 }
 
 // Tracks of every version: count, first index, date, then the points of the
@@ -108,11 +127,10 @@ void swap_track(U8* b, U32 headerPoints, U32 entriesOffset, U32 entryBytes, U32 
   const U32 count = swap_count16(b, dir);
   swap16(b + 2);
   swap32(b + 4);
-  for (U32 i = 0; i < 2 * headerPoints; ++i) swap32(b + 8 + 4 * i);
+  swap32_words(b + 8, 2 * headerPoints);
+  // The entries are whole 16-bit words, one after another.
   const U32 n = count < ring ? count : ring;
-  for (U32 i = 0; i < n; ++i) {
-    for (U32 off = 0; off < entryBytes; off += 2) swap16(b + entriesOffset + entryBytes * i + off);
-  }
+  swap16_words(b + entriesOffset, static_cast<size_t>(n) * entryBytes / 2);
 }
 void swap_track_v3(U8* b, Dir dir) { swap_track(b, 4, offsetof(TRACK, aDelta), 6, NAV_TRACK_RING_ENTRIES, dir); }
 

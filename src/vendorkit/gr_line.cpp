@@ -4,28 +4,103 @@
 
 #include "vendorkit/gr_graphics.h"
 #include "vendorkit/gr_pen_record.h"
-#include "vendorkit/gr_raster.h"
 
 namespace {
 
 // Dash masks of pattern 49 by pattern index, the first step in bit 7.
 constexpr U8 kDashes[] = {0xF0, 0xCC, 0xFC};
 
-bool dash_on(const GR_CONTEXT& gc, U32 step) {
-  if (gc.patternOn == FALSE || gc.patternType != GR_PATTERN_DASHED) return true;
-  const U8 mask = kDashes[gc.patternIndex % (sizeof kDashes)];
-  return ((mask >> (7 - step % 8)) & 1) != 0;
+// The dash mask of the pen: one bit a step, the first step in bit 7; all
+// steps on while no dashed pattern is on.
+U8 dash_mask(const GR_CONTEXT& gc) {
+  if (gc.patternOn == FALSE || gc.patternType != GR_PATTERN_DASHED) return 0xFF;
+  return kDashes[gc.patternIndex % (sizeof kDashes)];
 }
 
-void dot(const GR_CONTEXT& gc, SINT x, SINT y, SINT size) {
-  if (size == 1) {
-    vendor_kit::plot(gc, x, y, gc.rgb);
-    return;
+// The pixels x0..x1 by y0..y1 (any order), cut to the clip area. A pen
+// square is size x size pixels about its point, the extra pixel of an even
+// size to the left and below.
+void box(const GR_CONTEXT& gc, S64 x0, S64 x1, S64 y0, S64 y1) {
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  x0 = std::max<S64>(x0, gc.clipLeft);
+  x1 = std::min<S64>(x1, gc.clipRight);
+  y0 = std::max<S64>(y0, gc.clipBottom);
+  y1 = std::min<S64>(y1, gc.clipTop);
+  if (x0 > x1 || y0 > y1) return;
+  for (S64 y = y0; y <= y1; ++y) {
+    COLOR* row = gc.pixels + static_cast<size_t>(gc.height - 1 - y) * static_cast<size_t>(gc.width);
+    std::fill(row + x0, row + x1 + 1, gc.rgb);
   }
-  // The pen's square, centred on the point (the extra pixel of an even size
-  // goes to the left and below).
-  const SINT lo = size / 2;
-  for (SINT dy = 0; dy < size; ++dy) vendor_kit::span(gc, x - lo, x - lo + size - 1, y - lo + dy, gc.rgb);
+}
+
+using I128 = __int128;
+
+// One axis of the walk: the offset from the start at step i is i x d / n
+// rounded to the nearest pixel, halves away from zero, that is
+// sign(d) x floor((2 i |d| + n) / 2n). The quotient and its remainder are
+// carried from step to step, so only the first step divides.
+struct Axis {
+  S64 quotient = 0;
+  S64 remainder = 0;
+  S64 increment = 0;  // 2 |d|, at most 2n: at most one carry a step
+  S64 divisor = 1;    // 2n
+  bool negative = false;
+
+  Axis(S64 d, S64 n, S64 i) : increment(2 * std::llabs(d)), divisor(2 * n), negative(d < 0) {
+    // 2 i |d| + n reaches 2^65 on the longest lines.
+    const I128 numerator = I128{i} * increment + n;
+    quotient = static_cast<S64>(numerator / divisor);
+    remainder = static_cast<S64>(numerator % divisor);
+  }
+  S64 offset() const { return negative ? -quotient : quotient; }
+  void step() {
+    remainder += increment;
+    if (remainder >= divisor) {
+      remainder -= divisor;
+      ++quotient;
+    }
+  }
+  // The last step from i on whose offset keeps a coordinate start + offset
+  // within [low, high], given that step i does; the walk only moves away
+  // from one of the two.
+  S64 last_within(S64 n, S64 start, S64 low, S64 high) const {
+    if (increment == 0) return n;
+    const S64 room = negative ? start - low : high - start;  // the largest |offset| allowed
+    // floor((2 i |d| + n) / 2n) <= room  <=>  i <= ((room + 1) 2n - n - 1) / 2|d|
+    const I128 bound = (I128{room} + 1) * divisor - n - 1;
+    return static_cast<S64>(std::min<I128>(bound / increment, n));
+  }
+};
+
+// Puts `steps` pen squares of SIZE (0: of `size`) along the walk, the first
+// with its lower-left pixel at p, none of them clipped.
+template <int SIZE>
+void unclipped_walk(COLOR* p, std::ptrdiff_t width, COLOR rgb, U8 mask, U32 step, const Axis& ax, const Axis& ay,
+                S64 steps, std::ptrdiff_t move_x, std::ptrdiff_t move_y, SINT size = SIZE) {
+  S64 rx = ax.remainder, ry = ay.remainder;
+  const S64 ix = ax.increment, iy = ay.increment, divisor = ax.divisor;
+  for (S64 k = 0; k < steps; ++k, ++step) {
+    if ((mask & (0x80u >> (step % 8))) != 0) {
+      if constexpr (SIZE == 1) {
+        p[0] = rgb;
+      } else if constexpr (SIZE == 2) {
+        p[0] = rgb;
+        p[1] = rgb;
+        p[-width] = rgb;
+        p[1 - width] = rgb;
+      } else {
+        COLOR* row = p;
+        for (SINT r = 0; r < size; ++r, row -= width) std::fill(row, row + size, rgb);
+      }
+    }
+    rx += ix;
+    ry += iy;
+    const bool cx = rx >= divisor, cy = ry >= divisor;  // as likely as not: no branches
+    rx -= cx ? divisor : 0;
+    ry -= cy ? divisor : 0;
+    p += (cx ? move_x : 0) + (cy ? move_y : 0);
+  }
 }
 
 // The part [t0, t1] of the step range 0..n of the line that can reach the
@@ -67,16 +142,54 @@ ERRORCODE gr_DrawAbsLine(GR_CONTEXT* gc, SINT x, SINT y) {
   gc->patternPhase = phase + static_cast<U32>(n + 1);
   S64 first = 0, last = 0;
   if (!visible_steps(*gc, x0, y0, x1, y1, size, n, &first, &last)) return VENDOR_OK;
-  // Step i lies at the start plus i/n of the way, rounded to the nearest pixel.
-  for (S64 i = first; i <= last; ++i) {
-    if (!dash_on(*gc, phase + static_cast<U32>(i))) continue;
-    S64 px = x0, py = y0;
-    if (n != 0) {
-      const S64 ex = 2 * i * dx, ey = 2 * i * dy;
-      px = x0 + (ex >= 0 ? (ex + n) / (2 * n) : -((-ex + n) / (2 * n)));
-      py = y0 + (ey >= 0 ? (ey + n) / (2 * n) : -((-ey + n) / (2 * n)));
-    }
-    dot(*gc, static_cast<SINT>(px), static_cast<SINT>(py), size);
+  if (n == 0) {
+    const S64 lo = size / 2;
+    if ((dash_mask(*gc) & (0x80u >> (phase % 8))) != 0) box(*gc, x0 - lo, x0 - lo + size - 1, y0 - lo, y0 - lo + size - 1);
+    return VENDOR_OK;
   }
+  // Step i lies at the start plus i/n of the way, rounded to the nearest
+  // pixel; each step that is on puts the pen's square there. The steps whose
+  // square lies wholly in the clip area are one stretch (both coordinates
+  // move one way); its squares are put without clipping.
+  const U8 mask = dash_mask(*gc);
+  const S64 lo = size / 2;
+  const S64 sx0 = x0 - lo, sy0 = y0 - lo;  // the lower-left pixel of the first square
+  const S64 left = gc->clipLeft, right = S64{gc->clipRight} - size + 1;
+  const S64 bottom = gc->clipBottom, upper = S64{gc->clipTop} - size + 1;
+  auto inside = [&](const Axis& ax, const Axis& ay) {
+    const S64 sx = sx0 + ax.offset(), sy = sy0 + ay.offset();
+    return sx >= left && sx <= right && sy >= bottom && sy <= upper;
+  };
+  auto put_clipped = [&](U32 step, const Axis& ax, const Axis& ay) {
+    if ((mask & (0x80u >> (step % 8))) == 0) return;
+    const S64 sx = sx0 + ax.offset(), sy = sy0 + ay.offset();
+    box(*gc, sx, sx + size - 1, sy, sy + size - 1);
+  };
+  Axis ax(dx, n, first), ay(dy, n, first);
+  S64 i = first;
+  U32 step = phase + static_cast<U32>(first);
+  for (; i <= last && !inside(ax, ay); ++i, ++step, ax.step(), ay.step()) put_clipped(step, ax, ay);
+  if (i > last) return VENDOR_OK;
+  const S64 end = std::min({last, ax.last_within(n, sx0, left, right), ay.last_within(n, sy0, bottom, upper)});
+  const S64 width = gc->width;
+  COLOR* p = gc->pixels + static_cast<size_t>(gc->height - 1 - (sy0 + ay.offset())) * static_cast<size_t>(width) +
+             static_cast<size_t>(sx0 + ax.offset());
+  const std::ptrdiff_t move_x = dx < 0 ? -1 : 1, move_y = dy < 0 ? width : -width;
+  switch (size) {
+    case 1:
+      unclipped_walk<1>(p, width, gc->rgb, mask, step, ax, ay, end - i + 1, move_x, move_y);
+      break;
+    case 2:
+      unclipped_walk<2>(p, width, gc->rgb, mask, step, ax, ay, end - i + 1, move_x, move_y);
+      break;
+    default:
+      unclipped_walk<0>(p, width, gc->rgb, mask, step, ax, ay, end - i + 1, move_x, move_y, size);
+      break;
+  }
+  step += static_cast<U32>(end - i + 1);
+  i = end + 1;
+  if (i > last) return VENDOR_OK;
+  Axis bx(dx, n, i), by(dy, n, i);
+  for (; i <= last; ++i, ++step, bx.step(), by.step()) put_clipped(step, bx, by);
   return VENDOR_OK;
 }

@@ -6,6 +6,7 @@
 
 #include <freetype/ftsnames.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <atomic>
 #include <cstring>
@@ -169,6 +170,97 @@ TEST_F(TextTest, GlyphBoxesOfALineMatchFreeTypesMetrics) {
       }
     EXPECT_EQ(0, mismatches) << k.text;
   }
+}
+
+// A coloured text over a background of every colour, drawn once (laid out
+// then) and again elsewhere in another colour (from the laid-out run): both
+// give FreeType's glyphs blended channel by channel,
+// (a t + (255 - a) d) / 255 rounded down, with its kerning and gaps.
+TEST_F(TextTest, ATextDrawnAgainBlendsItsColourOverAnyBackgroundAsAtFirst) {
+  struct Case {
+    int face;
+    const FONT_DEF* font;
+    const char* text;
+  } const cases[] = {{0, &myriad_pro_fonts[0][17], "WP0042 Avon"},
+                     {1, &myriad_pro_fonts[1][26], "Tiefe 12.5 m"},
+                     {0, &myriad_pro_fonts[0][133], "W0g"}};
+  const auto background = [](PIXEL x, PIXEL y) { return static_cast<COLOR>((x * 2654435761u + y * 40503u) >> 7); };
+  for (const Case& k : cases) {
+    ReferenceFace ref(k.face, s_s32Heights[k.font->u32Height]);
+    ASSERT_TRUE(ref.ok());
+    Canvas c(1000, 300);
+    for (PIXEL y = 0; y < 300; ++y)
+      for (PIXEL x = 0; x < 1000; ++x) G_PIXEL_vPut(&c.bmp, x, y, background(x, y));
+    Canvas want(1000, 300);
+    for (PIXEL y = 0; y < 300; ++y)
+      for (PIXEL x = 0; x < 1000; ++x) G_PIXEL_vPut(&want.bmp, x, y, background(x, y));
+    int pen = 0;
+    const auto expect_text = [&](POINT anchor, COLOR t) {
+      pen = anchor.x;
+      FT_UInt prev = 0;
+      const int gap = static_cast<int>(k.font->u32Height / 64 + 1);
+      for (const char* p = k.text; *p; ++p) {
+        if (*p == ' ') {
+          pen += static_cast<int>(k.font->u32Height / 2);
+          prev = 0;
+          continue;
+        }
+        const auto g = ref.render(static_cast<U8>(*p));
+        if (prev != 0) pen += ref.kerning(prev, g.index);
+        for (int r = 0; r < g.rows; ++r)
+          for (int col = 0; col < g.width; ++col) {
+            const U32 a = g.coverage[r * g.width + col], na = 255u - a;
+            const PIXEL x = pen + col, y = anchor.y + g.top - 1 - r;
+            ASSERT_TRUE(x >= 0 && x < 1000 && y >= 0 && y < 300) << k.text << " leaves the canvas";
+            const COLOR d = want.at(x, y);
+            const U32 red = (a * ((t >> 11) & 31) + na * ((d >> 11) & 31)) / 255;
+            const U32 green = (a * ((t >> 5) & 63) + na * ((d >> 5) & 63)) / 255;
+            const U32 blue = (a * (t & 31) + na * (d & 31)) / 255;
+            G_PIXEL_vPut(&want.bmp, x, y, static_cast<COLOR>((red << 11) | (green << 5) | blue));
+          }
+        pen += g.width + gap;
+        prev = g.index;
+      }
+    };
+    G_TRUETYPE_vResetForTests();
+    ASSERT_EQ(TRUE, text_test::start_engine(text_test::kInternationalModel, LANGUAGE_ENGLISH));
+    const struct {
+      POINT anchor;
+      COLOR colour;
+    } draws[] = {{{7, 80}, 0xF81F}, {{300, 120}, 0x07E0}, {{401, 101}, 0x8C51}};
+    for (const auto& d : draws) {
+      expect_text(d.anchor, d.colour);
+      EXPECT_EQ(pen, put(c, k.text, k.font, d.anchor, d.colour).x) << k.text;
+    }
+    int mismatches = 0;
+    for (PIXEL y = 0; y < 300; ++y)
+      for (PIXEL x = 0; x < 1000; ++x) {
+        if (c.at(x, y) != want.at(x, y) && ++mismatches < 5)
+          ADD_FAILURE() << k.text << " at " << x << "," << y << ": " << c.at(x, y) << " want " << want.at(x, y);
+      }
+    EXPECT_EQ(0, mismatches) << k.text;
+  }
+}
+
+// Laid-out texts are kept within bounds: after many thousand distinct
+// texts, the first is laid out again and draws as it did.
+TEST_F(TextTest, TextsBeyondTheKeptOnesDrawAsTheyDidAtFirst) {
+  const FONT_DEF* font = &myriad_pro_fonts[0][17];
+  const auto picture = [&](const char* text) {
+    Canvas c(200, 40, kWhite);
+    POINT at{5, 12};
+    G_TRUETYPE_M_vPut(&c.bmp, text, &at, 0x1234, font);
+    return std::make_pair(c.painted(kWhite), at.x);
+  };
+  const auto first = picture("WP0001");
+  const U32 width = G_TRUETYPE_M_u32GetWidth("WP0001", font);
+  char name[16];
+  for (int i = 0; i < 20000; ++i) {
+    std::snprintf(name, sizeof name, "N%05d", i);
+    ASSERT_GT(G_TRUETYPE_M_u32GetWidth(name, font), 0u);
+  }
+  EXPECT_EQ(first, picture("WP0001"));
+  EXPECT_EQ(width, G_TRUETYPE_M_u32GetWidth("WP0001", font));
 }
 
 TEST_F(TextTest, KerningComesFromTheFacesKernTable) {

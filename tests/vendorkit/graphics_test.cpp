@@ -3,7 +3,12 @@
 // bitmaps and the rotation context.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "vendorkit/gr_polyfill.h"
@@ -162,6 +167,90 @@ TEST_F(Canvas, Pattern49DashesFourOnFourOffAcrossLinesUntilReset) {
   gr_SetAbsPenPos(&gc_, 0, 6);
   gr_DrawAbsLine(&gc_, 9, 6);
   for (int x = 0; x < 10; ++x) EXPECT_NE(at(x, 6), kBack) << "pattern off draws solid at " << x;
+}
+
+// The pixels a line of the pen must give, stepped the plain way: step i of
+// n = max(|dx|, |dy|) lies at the start plus i/n of the way, each coordinate
+// rounded to the nearest pixel with halves away from zero; a step that is on
+// in the dash mask puts the pen's square (its extra pixel of an even size
+// to the left and below), cut to the clip area.
+std::vector<COLOR> reference_line(const GR_CONTEXT& gc, std::vector<COLOR> pixels, S64 x0, S64 y0, S64 x1, S64 y1) {
+  static constexpr U8 kMasks[] = {0xF0, 0xCC, 0xFC};
+  const S64 dx = x1 - x0, dy = y1 - y0;
+  const S64 n = std::max(std::llabs(dx), std::llabs(dy));
+  const S64 size = gc.tool == 1 ? gc.pixelSize : 1;
+  const bool dashed = gc.patternOn != FALSE && gc.patternType == GR_PATTERN_DASHED;
+  const U8 mask = dashed ? kMasks[gc.patternIndex % 3] : 0xFF;
+  auto rounded = [n](S64 i, S64 d) -> S64 {
+    if (n == 0) return 0;
+    const long double exact = static_cast<long double>(i) * static_cast<long double>(d) / static_cast<long double>(n);
+    return exact >= 0 ? static_cast<S64>(std::floor(exact + 0.5L)) : -static_cast<S64>(std::floor(-exact + 0.5L));
+  };
+  for (S64 i = 0; i <= n; ++i) {
+    const U32 step = gc.patternPhase + static_cast<U32>(i);
+    if (((mask >> (7 - step % 8)) & 1) == 0) continue;
+    const S64 px = x0 + rounded(i, dx) - size / 2, py = y0 + rounded(i, dy) - size / 2;
+    for (S64 y = py; y < py + size; ++y) {
+      for (S64 x = px; x < px + size; ++x) {
+        if (x < gc.clipLeft || x > gc.clipRight || y < gc.clipBottom || y > gc.clipTop) continue;
+        pixels[static_cast<size_t>((gc.height - 1 - y) * gc.width + x)] = gc.rgb;
+      }
+    }
+  }
+  return pixels;
+}
+
+TEST_F(Canvas, EveryLineGivesThePixelsOfItsRoundedStepsWhateverItsPenDashesAndClip) {
+  std::mt19937 rng(20261219);
+  std::uniform_int_distribution<int> size(1, GR_MAX_PIXEL_SIZE), coin(0, 1), index(0, 5), clip_x(-5, kW + 5),
+      clip_y(-5, kH + 5);
+  // Lines within the canvas, a little beyond it, and far beyond it (a few
+  // thousand steps, walked whole by the reference).
+  const int ranges[] = {6, 25, 60, 2500};
+  int lines = 0;
+  for (int round = 0; round < 4000; ++round) {
+    const int range = ranges[round % 4];
+    std::uniform_int_distribution<int> cx(-range, kW + range), cy(-range, kH + range);
+    const int x0 = cx(rng), y0 = cy(rng), x1 = cx(rng), y1 = cy(rng);
+    gr_InitGC(&gc_, kW, kH, pixels_.data());
+    if (round % 3 == 0) {
+      const int left = clip_x(rng), bottom = clip_y(rng);
+      ASSERT_EQ(gr_SetClipArea(&gc_, left, bottom, std::max(0, clip_x(rng) - left), std::max(0, clip_y(rng) - bottom)),
+                VENDOR_OK);
+    }
+    gr_SetDrawingTool(&gc_, coin(rng));
+    gr_SetPixelSize(&gc_, size(rng));
+    gr_SetPatternType(&gc_, GR_PATTERN_DASHED);
+    gr_SetPatternIndex(&gc_, index(rng));
+    gr_SetPatternStatus(&gc_, coin(rng));
+    gc_.patternPhase = static_cast<U32>(rng());
+    gc_.rgb = static_cast<COLOR>(0x2000 + round);
+    gr_SetAbsPenPos(&gc_, x0, y0);
+    const std::vector<COLOR> before(pixels_.begin(), pixels_.end());
+    const std::vector<COLOR> expected = reference_line(gc_, before, x0, y0, x1, y1);
+    ASSERT_EQ(gr_DrawAbsLine(&gc_, x1, y1), VENDOR_OK);
+    const std::vector<COLOR> got(pixels_.begin(), pixels_.end());
+    ASSERT_EQ(got, expected) << "line " << x0 << "," << y0 << " to " << x1 << "," << y1 << " pen " << gc_.tool << "/"
+                             << gc_.pixelSize << " dashes " << gc_.patternOn << "/" << gc_.patternIndex << " clip "
+                             << gc_.clipLeft << "," << gc_.clipBottom << " to " << gc_.clipRight << "," << gc_.clipTop;
+    lines += got != before ? 1 : 0;
+    if (round % 16 == 15) pixels_.fill(kBack);
+  }
+  EXPECT_GT(lines, 1000) << "most lines reach the canvas";
+}
+
+TEST_F(Canvas, LinesAcrossTheWholeCoordinateRangeDrawTheirVisibleSteps) {
+  ASSERT_EQ(gr_SetColor(&gc_, 4), VENDOR_OK);
+  gr_SetAbsPenPos(&gc_, std::numeric_limits<SINT>::min(), 6);
+  ASSERT_EQ(gr_DrawAbsLine(&gc_, std::numeric_limits<SINT>::max(), 6), VENDOR_OK);
+  for (int x = 0; x < kW; ++x) EXPECT_EQ(at(x, 6), 0x1004) << x;
+  EXPECT_EQ(count(0x1004), kW);
+  pixels_.fill(kBack);
+  // Step i of this diagonal lies at (min + i, min + i): the canvas's diagonal.
+  gr_SetAbsPenPos(&gc_, std::numeric_limits<SINT>::min(), std::numeric_limits<SINT>::min());
+  ASSERT_EQ(gr_DrawAbsLine(&gc_, std::numeric_limits<SINT>::max(), std::numeric_limits<SINT>::max()), VENDOR_OK);
+  for (int k = 0; k < kH; ++k) EXPECT_EQ(at(k, k), 0x1004) << k;
+  EXPECT_EQ(count(0x1004), kH);
 }
 
 TEST_F(Canvas, PixelsLandYUpInsideTheClipOnly) {
