@@ -9,7 +9,8 @@
 // every sounding in view has its digits drawn over it; no seam
 // of the frame's background shows between two tiles. The cells are found
 // beside the checkout (../shared/enc/s58) or under TORVEX_SHARED_DIR; the
-// suite is skipped without them.
+// suite is skipped without them. Beside it, the writer's road chart shows its
+// contour labels as bold past its deepest level as at it.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -431,6 +432,67 @@ TEST_P(EncS58Picture, NoSeamBetweenTiles) {
     }
   }
   EXPECT_LT(seams, 20);
+}
+
+// The road chart (its deepest level 16) with its 5 m contour labelled in a
+// red text style of its own: past the chart's last level the contour's
+// labels are drawn once each, as at the last level. Each label's ink (the
+// labels' coverage over the number of label blobs) at levels 17 and 18 is
+// within a twentieth of level 16's (they agree within 2 %); a label drawn
+// twice over itself has an eighth more.
+TEST(ContourLabelsPastTheLastLevel, KeepTheirInk) {
+  duz_test::EnsureGuiApplication();
+  InterfaceGuard guard;
+  VirtualClock clock;
+  duz_test::ChartFolder charts;
+  std::string script = RoadCharts("road", "[('harbour', None, None)]");
+  script.replace(script.find("import copy\n"), 12,
+                 "import copy\n"
+                 "colours['CNTLB'] = [230, 0, 0]\n"
+                 "P0 = desc['presentation']\n"
+                 "P0['colours'].append('CNTLB')\n"
+                 "P0['texts']['Day'].append({'font': 3, 'colour': 'CNTLB'})\n"
+                 "P0['lines'][0]['text'] = 2\n");
+  bool ok = false;
+  const std::string printed = charts.Write(script, &ok);
+  ASSERT_TRUE(ok) << printed;
+  (void)H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+  svc_clock::advance_ms(5000);
+  vInitQt();
+  vInitDuzChart();
+  vAddMapFilePath(charts.file("road").c_str(), kZeros);
+  vUpdateDuzChartSource();
+  ASSERT_EQ(m_pDuzFileWithBackground->GetFileCount(), 1);
+  SetViewSize(kWidth, kHeight);
+  vSetNightMode(FALSE);
+  vSetInternational(FALSE);
+  vSetDepthUnit(Duz_Meter);
+  std::vector<quint16> buffer(static_cast<size_t>(kWidth) * kHeight, 0);
+  // The view's middle on the contour's east point.
+  const double lat = DuzLib::WebMercator::YToLat(duz_main_road::kCentreY);
+  const double lon = DuzLib::WebMercator::XToLon(duz_main_road::kCentreX + duz_main_road::kIslandX +
+                                                 duz_main_road::kContourRadius);
+  std::vector<duz_test::TextInk> inks;
+  for (int past = 0; past <= 2; ++past) {
+    SCOPED_TRACE(past);
+    SetViewPosition(lat, lon);
+    SetViewRotation(0.0);
+    SetViewScale(duz_main_road::kMetresPerPixel / std::ldexp(1.0, past) *
+                 DuzLib::WebMercator::MetersPerMercatorMeter(lat));
+    ASSERT_EQ(RenderUntilComplete(buffer, kWidth, kHeight), 100);
+    ASSERT_EQ(m_pDuzView->MaxLevel(), 16 + past);
+    duz_test::KeepPicture(QImage(reinterpret_cast<const uchar*>(buffer.data()), kWidth, kHeight,
+                                 QImage::Format_RGB16),
+                          "contour_labels_" + std::to_string(16 + past) + ".png");
+    // The labels in CNTLB over the 6-10 m area's DEPDW.
+    inks.push_back(duz_test::MeasureTextInk(buffer, kWidth, kHeight, 0xC8DCFF, 0xE60000));
+    ASSERT_GE(inks.back().blobs, 3) << "too few labels in view";
+  }
+  for (int past = 1; past <= 2; ++past) {
+    EXPECT_NEAR(inks[static_cast<size_t>(past)].perBlob() / inks[0].perBlob(), 1.0, 0.05)
+        << "level " << 16 + past << ": " << inks[static_cast<size_t>(past)].perBlob() << " a label, level 16: "
+        << inks[0].perBlob();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, EncS58Picture, ::testing::ValuesIn(kViews),
