@@ -14,10 +14,12 @@
 #include "tovrine/DuzTextUtils.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QTransform>
 
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -73,6 +75,8 @@ QString WholeDigits(const DuzDepth& depth, DuzDepthUnits units, bool fractionFol
   return depth.ToStringWhole(units);
 }
 
+std::atomic<DuzDrawnItemLog*> s_drawnItemLog{nullptr};
+
 // Angled text is never drawn upside down.
 double FoldUpright(double r) {
   if (r > std::numbers::pi / 2) return r - std::numbers::pi;
@@ -101,6 +105,8 @@ class FontSizeScope {
 };
 
 }  // namespace
+
+DuzDrawnItemLog* DuzRenderItem::SetDrawnItemLog(DuzDrawnItemLog* log) { return s_drawnItemLog.exchange(log); }
 
 bool DuzRenderItem::Render(QPainter& painter, QTransform coordinateTransform, DuzPresentationPtr presentation,
                            DuzRenderAssetsPtr renderAssets, int maxLevel, double mapRotation,
@@ -362,6 +368,10 @@ void DuzRenderItem::RenderText(QPainter& painter, QPointF anchorLocation, DuzPix
   const QPointF origin(anchorLocation.x() - offset.x, anchorLocation.y() - offset.y);
   DrawOutlined(painter, foregroundPen, outlinePen,
                [&](int dx, int dy) { painter.drawText(origin + QPointF(dx, dy), text); });
+  if (DuzDrawnItemLog* log = s_drawnItemLog.load()) {
+    const QRectF box = QFontMetricsF(*font, painter.device()).tightBoundingRect(text).translated(origin);
+    log->TextDrawn(painter.device(), text, painter.deviceTransform().mapRect(box));
+  }
 }
 
 void DuzRenderItem::RenderText(QPainter& painter, QRectF rect, int flags, const QString& text, QFontPtr font,
@@ -369,6 +379,9 @@ void DuzRenderItem::RenderText(QPainter& painter, QRectF rect, int flags, const 
   if (!font.isNull()) painter.setFont(*font);
   DrawOutlined(painter, foregroundPen, outlinePen,
                [&](int dx, int dy) { painter.drawText(rect.translated(dx, dy), flags, text); });
+  if (DuzDrawnItemLog* log = s_drawnItemLog.load()) {
+    log->TextDrawn(painter.device(), text, painter.deviceTransform().mapRect(painter.boundingRect(rect, flags, text)));
+  }
 }
 
 void DuzRenderItem::RenderDepth(QPainter& painter, DuzRenderAssetsPtr /*renderAssets*/, DuzDepth depth,
@@ -397,6 +410,9 @@ void DuzRenderItem::RenderDepth(QPainter& painter, DuzRenderAssetsPtr /*renderAs
   draw(whole, false, 0);
   // Subscript digits sit three pixels lower than centred.
   draw(fraction, true, 3);
+  if (DuzDrawnItemLog* log = s_drawnItemLog.load()) {
+    log->DepthDrawn(painter.device(), painter.deviceTransform().map(QPointF(0, 0)), whole, fraction);
+  }
 }
 
 void DuzRenderItem::RenderDepth(QPainter& painter, QPointF anchorLocation, DuzPixelPoint offset, QFontPtr font,
