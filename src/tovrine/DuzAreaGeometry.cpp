@@ -35,6 +35,14 @@ QBrushPtr chartBackground(const DuzRenderAssets& assets) {
   return presentation.isNull() ? QBrushPtr() : presentation->GetChartBackgroundBrush();
 }
 
+// Whether the chart holds the area style a feature names. A feature naming
+// one it does not hold fills nothing: the rest of the frame is still drawn.
+bool hasAreaStyle(const DuzRenderAssets& assets, Int32 index) {
+  const DuzPresentationPtr presentation = assets.presentation();
+  return presentation && presentation->m_areaDefinitionTable && index >= 0 &&
+         index < presentation->m_areaDefinitionTable->Count();
+}
+
 // The nearest whole foot, as the depth labels show it.
 DuzDepth wholeFeet(const DuzDepth& depth) { return DuzDepth::FromFeet(depth.rounded(DuzDepthUnits_Feet)); }
 
@@ -112,7 +120,7 @@ bool DuzAreaGeometry::Render(QPainter& painter, double scaleFactor, DuzRenderAss
         }
       }
     }
-    if (brush.isNull()) brush = renderAssets->GetBrush(areaIndex);
+    if (brush.isNull() && hasAreaStyle(*renderAssets, areaIndex)) brush = renderAssets->GetBrush(areaIndex);
     if (!brush.isNull()) {
       painter.setBrush(*brush);
       painter.setPen(outline);

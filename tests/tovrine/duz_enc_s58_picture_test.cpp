@@ -638,11 +638,13 @@ struct TextsView {
   const char* cell;
   double metresPerPixel;
   double rotation;
+  BOOLEAN shading;  // the depth areas shaded by depth, or in the chart's own colours
 };
-const TextsView kTextsViews[] = {{"harbour", "AA500015", 5.0, 0.0},
-                                 {"harbour_turned", "AA500015", 5.0, 30.0},
-                                 {"approach", "AA400002", 15.0, 0.0},
-                                 {"approach_turned", "AA400002", 15.0, 30.0}};
+const TextsView kTextsViews[] = {{"harbour", "AA500015", 5.0, 0.0, TRUE},
+                                 {"harbour_turned", "AA500015", 5.0, 30.0, TRUE},
+                                 {"harbour_unshaded", "AA500015", 5.0, 0.0, FALSE},
+                                 {"approach", "AA400002", 15.0, 0.0, TRUE},
+                                 {"approach_turned", "AA400002", 15.0, 30.0, TRUE}};
 
 class EncS58Texts : public ::testing::TestWithParam<TextsView> {
  protected:
@@ -668,7 +670,7 @@ class EncS58Texts : public ::testing::TestWithParam<TextsView> {
     vSetTextSize(FALSE);
     vSetIconSize(FALSE);
     vSetDepthUnit(Duz_Meter);
-    vSetDepthShading(TRUE);
+    vSetDepthShading(GetParam().shading);
     vSetDepthShadingColor(TOVRINE_DEPTH_SHADING_MW1);
     vSetDepthShadingMinRange(0.0);
     vSetDepthShadingMaxRange(10.0);
@@ -677,6 +679,13 @@ class EncS58Texts : public ::testing::TestWithParam<TextsView> {
     vSetNavigationDataSource(TRUE);
     vSetFishingDataSource(FALSE);
     vSetTovrineSoundingFilter(FALSE);
+    // Names of places as the chart task shows them: natural features and
+    // points of interest with their labels.
+    vSetDisplayNaturalLandFeature(TRUE);
+    vSetDisplayNaturalWaterFeature(TRUE);
+    vSetDisplayCategory(TRUE, DuzLib::DuzTarrowFeatureCategories_POI);
+    vSetDisplayPointsOfInterest(TRUE);
+    vSetDisplayPointsOfInterestLabels(TRUE);
     buffer_.assign(static_cast<size_t>(kWidth) * kHeight, 0);
     SetViewPosition(seen_.midLat, seen_.midLon);
     SetViewRotation(GetParam().rotation);
@@ -763,9 +772,10 @@ TEST_P(EncS58Texts, LightDescriptionsPresentAndTextsApart) {
 }
 
 // Every named feature in view has its name drawn. Open fault: the names of
-// the approach cell's built-up areas, land regions and rivers (areas whose
-// definitions carry TX(OBJNAM)) are never drawn; none of their texts reaches
-// the frame.
+// the approach cell's built-up areas, land regions and rivers are never
+// drawn. Their TX(OBJNAM) is prepared, but the area's geometry in the tile
+// gives it no render position, not even a forced centroid, so no text item
+// is made.
 TEST_P(EncS58Texts, DISABLED_NamesPresent) {
   int names = 0;
   for (const Named& n : seen_.named) {
