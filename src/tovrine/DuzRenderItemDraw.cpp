@@ -77,6 +77,14 @@ QString WholeDigits(const DuzDepth& depth, DuzDepthUnits units, bool fractionFol
 
 std::atomic<DuzDrawnItemLog*> s_drawnItemLog{nullptr};
 
+// A symbol whose angle is a bearing from the chart's north turns with the
+// chart: north-up symbols (light sectors) and conditional ones (a light's
+// flare at 135 degrees, a directional light along its ORIENT).
+bool TurnsWithTheChart(DuzPointFlags flags) {
+  const int orientation = flags & DuzPointFlags_ORIENTATION_MASK;
+  return orientation == DuzPointFlags_ORIENTATION_NORTH_UP || orientation == DuzPointFlags_ORIENTATION_CONDITIONAL;
+}
+
 // Angled text is never drawn upside down.
 double FoldUpright(double r) {
   if (r > std::numbers::pi / 2) return r - std::numbers::pi;
@@ -206,7 +214,7 @@ bool DuzRenderItem::Render(QPainter& painter, QTransform coordinateTransform, Du
     double r = 0;
     if (hasTextToDraw) {
       if (angled) r = FoldUpright(-position.m_angleRad - mapRotation);
-    } else if ((m_pointFlags & DuzPointFlags_ORIENTATION_MASK) == DuzPointFlags_ORIENTATION_NORTH_UP) {
+    } else if (TurnsWithTheChart(m_pointFlags)) {
       r = -position.m_angleRad - mapRotation;
     } else {
       r = -position.m_angleRad;
