@@ -13,9 +13,8 @@
 //    levels of the chart;
 //  - INFO at the buoy lists its name and attributes;
 //  - taking the card out returns the pane to the basemap's water.
-// Two faults of the engine, each named when it shows, skip a test until
-// they are mended: the converted cell's areas not drawn at all, and the
-// point query failing with "Layer does not exist!".
+// A fault of the engine, named where it shows, keeps a test disabled until
+// it is mended: the point query on the card's chart finding nothing.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -404,12 +403,10 @@ TEST_F(ChartDetailCard, WritersChartDrawnAtItsLevelsAndGoneWithTheCard) {
 
 // A converted S-58 approach cell (1:45,000), south of the equator: scale 16
 // (about level 13 of the chart, whose tiles go from 11 to 14), then 15
-// (past its deepest level), 16 and 17 (level 12).
-// Disabled: an open fault of the unit's in-house source. The approach cell
-// AA400002 alone shows none of its land in the pane at scale 16 (0 of 160
-// places GDAL has as land), while the harbour cell AA500001 is drawn
-// (GuideCardEnc); run it with --gtest_also_run_disabled_tests.
-TEST_F(ChartDetailCard, DISABLED_ConvertedS58CellDrawnAtItsLevelsAndGoneWithTheCard) {
+// (past its deepest level), 16 and 17 (level 12). The unit's depth shading
+// is off ("SDS0" 0): a depth area then names an area style the chart does
+// not hold, which once stopped the frame before the land was drawn.
+TEST_F(ChartDetailCard, ConvertedS58CellDrawnAtItsLevelsAndGoneWithTheCard) {
   if (s58_folder().empty()) GTEST_SKIP() << "no IHO S-58 cells in ../shared/enc/s58 beside the checkout";
   std::string error;
   ASSERT_TRUE(write_charts(true, true, &error)) << error;
