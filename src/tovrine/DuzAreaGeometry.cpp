@@ -43,7 +43,7 @@ QBrushPtr chartBackground(const DuzRenderAssets& assets) {
 // no fill, where the definitions' lookup would throw and end the frame.
 bool hasAreaDefinition(const DuzRenderAssets& assets, Int32 index) {
   const DuzPresentationPtr presentation = assets.presentation();
-  return !presentation.isNull() && !presentation->m_areaDefinitionTable.isNull() &&
+  return !presentation.isNull() && !presentation->m_areaDefinitionTable.isNull() && index >= 0 &&
          index < presentation->m_areaDefinitionTable->Count();
 }
 

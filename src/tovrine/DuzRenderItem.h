@@ -37,10 +37,24 @@
 
 #include <vector>
 
+class QPaintDevice;
 class QPainter;
 class QSvgRenderer;
 
 namespace DuzLib {
+
+// What the drawing of render items tells a listener: each text with the box
+// it covers on the painter's device, and each depth with the digits it took
+// from the sounding digits (the whole part and the tenths, empty when none)
+// and where their middle lands. A test installs one to see what was placed;
+// without one nothing is told.
+class DuzDrawnItemLog {
+ public:
+  virtual ~DuzDrawnItemLog() = default;
+  virtual void TextDrawn(const QPaintDevice* device, const QString& text, const QRectF& deviceBox) = 0;
+  virtual void DepthDrawn(const QPaintDevice* device, QPointF deviceAnchor, const QString& whole,
+                          const QString& tenths) = 0;
+};
 
 // One anchor of an item.
 struct DuzRenderPosition {
@@ -216,6 +230,10 @@ class DuzRenderItem : public RenderItemBase {
   QString ToStringWithLocations() const;
 
   // ---- Drawing (defined with the drawing code) ------------------------------------
+
+  // The listener told of every text and depth drawn from now on (null: none);
+  // the one before is returned. Drawing and installing happen on one thread.
+  static DuzDrawnItemLog* SetDrawnItemLog(DuzDrawnItemLog* log);
 
   // Draws the item at all its positions; always false.
   bool Render(QPainter& painter, QTransform coordinateTransform, DuzPresentationPtr presentation,

@@ -14,12 +14,14 @@
 #include "tovrine/DuzTextUtils.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QTransform>
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -73,6 +75,16 @@ bool FractionShown(const DuzDepth& depth, DuzDepthUnits units) {
 QString WholeDigits(const DuzDepth& depth, DuzDepthUnits units, bool fractionFollows) {
   if (!fractionFollows && units == DuzDepthUnits_Feet) return depth.ToStringRounded(units);
   return depth.ToStringWhole(units);
+}
+
+std::atomic<DuzDrawnItemLog*> s_drawnItemLog{nullptr};
+
+// A symbol whose angle is a bearing from the chart's north turns with the
+// chart: north-up symbols (light sectors) and conditional ones (a light's
+// flare at 135 degrees, a directional light along its ORIENT).
+bool TurnsWithTheChart(DuzPointFlags flags) {
+  const int orientation = flags & DuzPointFlags_ORIENTATION_MASK;
+  return orientation == DuzPointFlags_ORIENTATION_NORTH_UP || orientation == DuzPointFlags_ORIENTATION_CONDITIONAL;
 }
 
 // Angled text is never drawn upside down.
@@ -173,6 +185,8 @@ void BlendCell(QImage& target, int x, int y, const QImage& atlas, const QRect& s
 
 }  // namespace
 
+DuzDrawnItemLog* DuzRenderItem::SetDrawnItemLog(DuzDrawnItemLog* log) { return s_drawnItemLog.exchange(log); }
+
 bool DuzRenderItem::Render(QPainter& painter, QTransform coordinateTransform, DuzPresentationPtr presentation,
                            DuzRenderAssetsPtr renderAssets, int maxLevel, double mapRotation,
                            DuzOverlapCheckCallbackPtr overlapCheck) {
@@ -271,7 +285,7 @@ bool DuzRenderItem::Render(QPainter& painter, QTransform coordinateTransform, Du
     double r = 0;
     if (hasTextToDraw) {
       if (angled) r = FoldUpright(-position.m_angleRad - mapRotation);
-    } else if ((m_pointFlags & DuzPointFlags_ORIENTATION_MASK) == DuzPointFlags_ORIENTATION_NORTH_UP) {
+    } else if (TurnsWithTheChart(m_pointFlags)) {
       r = -position.m_angleRad - mapRotation;
     } else {
       r = -position.m_angleRad;
@@ -433,6 +447,10 @@ void DuzRenderItem::RenderText(QPainter& painter, QPointF anchorLocation, DuzPix
   const QPointF origin(anchorLocation.x() - offset.x, anchorLocation.y() - offset.y);
   DrawOutlined(painter, foregroundPen, outlinePen,
                [&](int dx, int dy) { painter.drawText(origin + QPointF(dx, dy), text); });
+  if (DuzDrawnItemLog* log = s_drawnItemLog.load()) {
+    const QRectF box = QFontMetricsF(*font, painter.device()).tightBoundingRect(text).translated(origin);
+    log->TextDrawn(painter.device(), text, painter.deviceTransform().mapRect(box));
+  }
 }
 
 void DuzRenderItem::RenderText(QPainter& painter, QRectF rect, int flags, const QString& text, QFontPtr font,
@@ -440,6 +458,9 @@ void DuzRenderItem::RenderText(QPainter& painter, QRectF rect, int flags, const 
   if (!font.isNull()) painter.setFont(*font);
   DrawOutlined(painter, foregroundPen, outlinePen,
                [&](int dx, int dy) { painter.drawText(rect.translated(dx, dy), flags, text); });
+  if (DuzDrawnItemLog* log = s_drawnItemLog.load()) {
+    log->TextDrawn(painter.device(), text, painter.deviceTransform().mapRect(painter.boundingRect(rect, flags, text)));
+  }
 }
 
 void DuzRenderItem::RenderDepth(QPainter& painter, DuzRenderAssetsPtr /*renderAssets*/, DuzDepth depth,
@@ -478,6 +499,9 @@ void DuzRenderItem::RenderDepth(QPainter& painter, DuzRenderAssetsPtr /*renderAs
       painter.drawImage(at, *atlas, QRectF(source));
     }
     x += info.CharacterWidth;
+  }
+  if (DuzDrawnItemLog* log = s_drawnItemLog.load()) {
+    log->DepthDrawn(painter.device(), painter.deviceTransform().map(QPointF(0, 0)), whole, fraction);
   }
 }
 

@@ -408,9 +408,11 @@ TEST_F(ChartDetailCard, WritersChartDrawnAtItsLevelsAndGoneWithTheCard) {
 
 // A converted S-58 approach cell (1:45,000), south of the equator: scale 16
 // (about level 13 of the chart, whose tiles go from 11 to 14), then 15
-// (past its deepest level), 16 and 17 (level 12).
-// Depth shading is off: the depth areas take the chart's background, which
-// must be a colour the engine draws (not colour 0, which it reads as none).
+// (past its deepest level), 16 and 17 (level 12). The unit's depth shading
+// is off ("SDS0" 0): the depth areas take the chart's background, which must
+// be a colour the engine draws (not colour 0, which it reads as none), and a
+// depth area naming an area style the chart does not hold once stopped the
+// frame before the land was drawn.
 TEST_F(ChartDetailCard, ConvertedS58CellDrawnAtItsLevelsAndGoneWithTheCard) {
   if (s58_folder().empty()) GTEST_SKIP() << "no IHO S-58 cells in ../shared/enc/s58 beside the checkout";
   std::string error;

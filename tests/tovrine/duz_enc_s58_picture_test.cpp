@@ -9,7 +9,12 @@
 // every sounding in view has its digits drawn over it; no seam
 // of the frame's background shows between two tiles. The cells are found
 // beside the checkout (../shared/enc/s58) or under TORVEX_SHARED_DIR; the
-// suite is skipped without them.
+// suite is skipped without them. A second suite draws AA500015 and the
+// approach cell AA400002, north-up and turned, and reads what the engine's
+// drawing log tells of the finished frame: every sounding in view shows the
+// digits the S-52 sounding procedure forms from GDAL's depth, every light has
+// its description, and no two texts overlap. Beside them, the writer's road
+// chart shows its contour labels as bold past its deepest level as at it.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -433,8 +438,359 @@ TEST_P(EncS58Picture, NoSeamBetweenTiles) {
   EXPECT_LT(seams, 20);
 }
 
+// The road chart (its deepest level 16) with its 5 m contour labelled in a
+// red text style of its own: past the chart's last level the contour's
+// labels are drawn once each, as at the last level. Each label's ink (the
+// labels' coverage over the number of label blobs) at levels 17 and 18 is
+// within a twentieth of level 16's (they agree within 2 %); a label drawn
+// twice over itself has an eighth more.
+TEST(ContourLabelsPastTheLastLevel, KeepTheirInk) {
+  duz_test::EnsureGuiApplication();
+  InterfaceGuard guard;
+  VirtualClock clock;
+  duz_test::ChartFolder charts;
+  std::string script = RoadCharts("road", "[('harbour', None, None)]");
+  script.replace(script.find("import copy\n"), 12,
+                 "import copy\n"
+                 "colours['CNTLB'] = [230, 0, 0]\n"
+                 "P0 = desc['presentation']\n"
+                 "P0['colours'].append('CNTLB')\n"
+                 "P0['texts']['Day'].append({'font': 3, 'colour': 'CNTLB'})\n"
+                 "P0['lines'][0]['text'] = 2\n");
+  bool ok = false;
+  const std::string printed = charts.Write(script, &ok);
+  ASSERT_TRUE(ok) << printed;
+  (void)H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+  svc_clock::advance_ms(5000);
+  vInitQt();
+  vInitDuzChart();
+  vAddMapFilePath(charts.file("road").c_str(), kZeros);
+  vUpdateDuzChartSource();
+  ASSERT_EQ(m_pDuzFileWithBackground->GetFileCount(), 1);
+  SetViewSize(kWidth, kHeight);
+  vSetNightMode(FALSE);
+  vSetInternational(FALSE);
+  vSetDepthUnit(Duz_Meter);
+  std::vector<quint16> buffer(static_cast<size_t>(kWidth) * kHeight, 0);
+  // The view's middle on the contour's east point.
+  const double lat = DuzLib::WebMercator::YToLat(duz_main_road::kCentreY);
+  const double lon = DuzLib::WebMercator::XToLon(duz_main_road::kCentreX + duz_main_road::kIslandX +
+                                                 duz_main_road::kContourRadius);
+  std::vector<duz_test::TextInk> inks;
+  for (int past = 0; past <= 2; ++past) {
+    SCOPED_TRACE(past);
+    SetViewPosition(lat, lon);
+    SetViewRotation(0.0);
+    SetViewScale(duz_main_road::kMetresPerPixel / std::ldexp(1.0, past) *
+                 DuzLib::WebMercator::MetersPerMercatorMeter(lat));
+    ASSERT_EQ(RenderUntilComplete(buffer, kWidth, kHeight), 100);
+    ASSERT_EQ(m_pDuzView->MaxLevel(), 16 + past);
+    duz_test::KeepPicture(QImage(reinterpret_cast<const uchar*>(buffer.data()), kWidth, kHeight,
+                                 QImage::Format_RGB16),
+                          "contour_labels_" + std::to_string(16 + past) + ".png");
+    // The labels in CNTLB over the 6-10 m area's DEPDW.
+    inks.push_back(duz_test::MeasureTextInk(buffer, kWidth, kHeight, 0xC8DCFF, 0xE60000));
+    ASSERT_GE(inks.back().blobs, 3) << "too few labels in view";
+  }
+  for (int past = 1; past <= 2; ++past) {
+    EXPECT_NEAR(inks[static_cast<size_t>(past)].perBlob() / inks[0].perBlob(), 1.0, 0.05)
+        << "level " << 16 + past << ": " << inks[static_cast<size_t>(past)].perBlob() << " a label, level 16: "
+        << inks[0].perBlob();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Views, EncS58Picture, ::testing::ValuesIn(kViews),
                          [](const ::testing::TestParamInfo<View>& info) { return std::string(info.param.name); });
+
+// ---- Digits, names and light descriptions -------------------------------------------------
+
+// Prints, for GDAL's reading of the cell CELL: the cell's middle; every
+// sounding with its depth; every light; every feature the converter names
+// (its name beside a point, in an area's middle) with its name last.
+const char* const kTextsScript = R"PY(
+import os, sys
+here = sys.argv[1]
+sys.path.insert(0, os.path.join(here, '..', 'enc'))
+import testdata
+shared = testdata.s58_folder()
+if shared is None:
+    print('absent', '../shared/enc/s58 beside the checkout, or TORVEX_SHARED_DIR/enc/s58')
+    sys.exit(0)
+import duzgen, enc2duz, s57cell, portrayal
+from shapely import wkb
+from shapely.ops import unary_union
+cell = s57cell.read(testdata.cell_path(shared, 'CELL'))
+desc, report = enc2duz.convert([cell], 'CELL')
+os.makedirs(os.path.join(out, 'texts'), exist_ok=True)
+duzgen.write_files(duzgen.build(desc), os.path.join(out, 'texts'))
+feats = [(f, wkb.loads(f.geometry)) for f in cell.features if f.geometry]
+cover = unary_union([g for f, g in feats if f.acronym == 'M_COVR'])
+print('middle', '%.7f %.7f' % (cover.centroid.y, cover.centroid.x))
+for f, g in feats:
+    if f.acronym == 'SOUNDG':
+        for p in getattr(g, 'geoms', [g]):
+            print('sounding', '%.7f %.7f %.3f' % (p.y, p.x, p.z))
+    elif f.acronym == 'LIGHTS' and g.geom_type == 'Point':
+        print('light', '%.7f %.7f' % (g.y, g.x))
+    if f.acronym in portrayal.NAMED and f.attributes.get('OBJNAM'):
+        at = g if g.geom_type == 'Point' else g.representative_point()
+        print('named', '%.7f %.7f' % (at.y, at.x), f.acronym, f.attributes['OBJNAM'].replace('\n', ' '))
+)PY";
+
+struct Named {
+  double lat, lon;
+  std::string acronym, name;
+};
+struct TextsPrinted {
+  bool absent = false;
+  double midLat = 0, midLon = 0;
+  std::vector<Sounding> soundings;
+  std::vector<Aid> lights;
+  std::vector<Named> named;
+};
+
+TextsPrinted ParseTexts(const std::string& text) {
+  TextsPrinted p;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    if (word == "absent") p.absent = true;
+    if (word == "middle") words >> p.midLat >> p.midLon;
+    if (word == "sounding") {
+      Sounding s;
+      words >> s.lat >> s.lon >> s.depth;
+      p.soundings.push_back(s);
+    }
+    if (word == "light") {
+      Aid a{"LIGHTS", 0, 0};
+      words >> a.lat >> a.lon;
+      p.lights.push_back(a);
+    }
+    if (word == "named") {
+      Named n;
+      words >> n.lat >> n.lon >> n.acronym;
+      std::getline(words >> std::ws, n.name);
+      p.named.push_back(n);
+    }
+  }
+  return p;
+}
+
+// The digits a sounding shows in metres, as the S-52 sounding procedure
+// forms them: below 31 m the whole metres and the tenths, both cut (the
+// tenths left out when 0); from 31 m the nearest whole metre. A drying
+// height shows its size.
+std::pair<std::string, std::string> SoundingDigits(double depth) {
+  const double d = std::fabs(depth);
+  if (d < 31.0) {
+    // A hair over the stored value: 1.8 kept as 1.7999 still reads 1.8.
+    const long tenths = static_cast<long>(std::floor(d * 10.0 + 1e-6));
+    const long whole = tenths / 10;
+    return {std::to_string(whole), tenths % 10 == 0 ? std::string() : std::to_string(tenths % 10)};
+  }
+  return {std::to_string(static_cast<long>(std::floor(d + 0.5))), std::string()};
+}
+
+// Everything the frame's drawing told: texts with their boxes and depths
+// with their digits, on the frame of the view only.
+class DrawnLog : public DuzLib::DuzDrawnItemLog {
+ public:
+  struct Text {
+    std::string text;
+    QRectF box;
+  };
+  struct Depth {
+    QPointF at;
+    std::string whole, tenths;
+  };
+  explicit DrawnLog(QSize frame) : frame_(frame) { previous_ = DuzLib::DuzRenderItem::SetDrawnItemLog(this); }
+  ~DrawnLog() override { DuzLib::DuzRenderItem::SetDrawnItemLog(previous_); }
+  DrawnLog(const DrawnLog&) = delete;
+  DrawnLog& operator=(const DrawnLog&) = delete;
+
+  void TextDrawn(const QPaintDevice* device, const QString& text, const QRectF& box) override {
+    if (OnFrame(device)) texts.push_back({text.toStdString(), box});
+  }
+  void DepthDrawn(const QPaintDevice* device, QPointF at, const QString& whole, const QString& tenths) override {
+    if (OnFrame(device)) depths.push_back({at, whole.toStdString(), tenths.toStdString()});
+  }
+  void Clear() {
+    texts.clear();
+    depths.clear();
+  }
+
+  std::vector<Text> texts;
+  std::vector<Depth> depths;
+
+ private:
+  bool OnFrame(const QPaintDevice* device) const {
+    return device != nullptr && device->width() == frame_.width() && device->height() == frame_.height();
+  }
+  QSize frame_;
+  DuzLib::DuzDrawnItemLog* previous_ = nullptr;
+};
+
+struct TextsView {
+  const char* name;
+  const char* cell;
+  double metresPerPixel;
+  double rotation;
+  BOOLEAN shading;  // the depth areas shaded by depth, or in the chart's own colours
+};
+const TextsView kTextsViews[] = {{"harbour", "AA500015", 5.0, 0.0, TRUE},
+                                 {"harbour_turned", "AA500015", 5.0, 30.0, TRUE},
+                                 {"harbour_unshaded", "AA500015", 5.0, 0.0, FALSE},
+                                 {"approach", "AA400002", 15.0, 0.0, TRUE},
+                                 {"approach_turned", "AA400002", 15.0, 30.0, TRUE}};
+
+class EncS58Texts : public ::testing::TestWithParam<TextsView> {
+ protected:
+  void SetUp() override {
+    duz_test::EnsureGuiApplication();
+    std::string script = kTextsScript;
+    for (std::size_t at; (at = script.find("CELL")) != std::string::npos;) script.replace(at, 4, GetParam().cell);
+    bool ok = false;
+    const std::string printed = charts_.Write(script, &ok);
+    ASSERT_TRUE(ok) << printed;
+    seen_ = ParseTexts(printed);
+    if (seen_.absent) GTEST_SKIP() << "the S-58 test cells are not beside the checkout: " << printed;
+    (void)H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+    svc_clock::advance_ms(5000);
+    vInitQt();
+    vInitDuzChart();
+    vAddMapFilePath(charts_.file("texts").c_str(), kZeros);
+    vUpdateDuzChartSource();
+    ASSERT_EQ(m_pDuzFileWithBackground->GetFileCount(), 1);
+    SetViewSize(kWidth, kHeight);
+    vSetNightMode(FALSE);
+    vSetInternational(FALSE);
+    vSetTextSize(FALSE);
+    vSetIconSize(FALSE);
+    vSetDepthUnit(Duz_Meter);
+    vSetDepthShading(GetParam().shading);
+    vSetDepthShadingColor(TOVRINE_DEPTH_SHADING_MW1);
+    vSetDepthShadingMinRange(0.0);
+    vSetDepthShadingMaxRange(10.0);
+    vSetDepthHighlight(FALSE);
+    vSetDisplaySpotSoundings(TRUE);
+    vSetNavigationDataSource(TRUE);
+    vSetFishingDataSource(FALSE);
+    vSetTovrineSoundingFilter(FALSE);
+    // Names of places as the chart task shows them: natural features and
+    // points of interest with their labels.
+    vSetDisplayNaturalLandFeature(TRUE);
+    vSetDisplayNaturalWaterFeature(TRUE);
+    vSetDisplayCategory(TRUE, DuzLib::DuzTarrowFeatureCategories_POI);
+    vSetDisplayPointsOfInterest(TRUE);
+    vSetDisplayPointsOfInterestLabels(TRUE);
+    buffer_.assign(static_cast<size_t>(kWidth) * kHeight, 0);
+    SetViewPosition(seen_.midLat, seen_.midLon);
+    SetViewRotation(GetParam().rotation);
+    SetViewScale(GetParam().metresPerPixel);
+    ASSERT_EQ(RenderUntilComplete(buffer_, kWidth, kHeight), 100);
+    // One more frame of the finished view, told to the log.
+    log_.Clear();
+    const std::vector<quint16> complete = buffer_;
+    vSetDuzViews();
+    ASSERT_EQ(vRenderDuzChart(kWidth, kHeight, buffer_.data(), 0), 0);
+    ASSERT_EQ(GetRenderingPercentage(0), 100);
+    ASSERT_TRUE(buffer_ == complete) << "the finished view drew again differently";
+    duz_test::KeepPicture(QImage(reinterpret_cast<const uchar*>(buffer_.data()), kWidth, kHeight,
+                                 QImage::Format_RGB16),
+                          std::string("enc_s58_texts_") + GetParam().name + ".png");
+  }
+
+  bool PixelOf(double lat, double lon, QPointF& at, int margin) {
+    DuzLib::DuzMMPointF mm{DuzLib::WebMercator::LonToX(lon, false), DuzLib::WebMercator::LatToY(lat)};
+    const DuzLib::DuzPixelPointF p = m_pDuzView->MMToPixel(mm);
+    at = QPointF(p.x, p.y);
+    return p.x >= margin && p.y >= margin && p.x < kWidth - margin && p.y < kHeight - margin;
+  }
+
+  InterfaceGuard guard_;
+  VirtualClock clock_;
+  duz_test::ChartFolder charts_;
+  DrawnLog log_{QSize(kWidth, kHeight)};
+  TextsPrinted seen_;
+  std::vector<quint16> buffer_;
+};
+
+// Every sounding in view shows its own depth: the digits drawn within 2
+// pixels of its place are the ones the S-52 sounding procedure forms from
+// GDAL's depth.
+TEST_P(EncS58Texts, SoundingsShowTheirDepthsDigits) {
+  int inView = 0;
+  for (const Sounding& s : seen_.soundings) {
+    QPointF at;
+    if (!PixelOf(s.lat, s.lon, at, 20)) continue;
+    ++inView;
+    const auto [whole, tenths] = SoundingDigits(s.depth);
+    std::vector<std::string> near;
+    bool found = false;
+    for (const DrawnLog::Depth& d : log_.depths) {
+      if (std::hypot(d.at.x() - at.x(), d.at.y() - at.y()) > 2.0) continue;
+      near.push_back(d.whole + "." + d.tenths);
+      found = found || (d.whole == whole && d.tenths == tenths);
+    }
+    std::string drawn;
+    for (const std::string& n : near) drawn += " " + n;
+    EXPECT_TRUE(found) << s.depth << " m at " << at.x() << "," << at.y() << " should read " << whole << "."
+                       << tenths << "; drawn there:" << (drawn.empty() ? " nothing" : drawn);
+  }
+  EXPECT_GE(inView, 5);
+}
+
+// Every light in view has its description drawn beside it (a text within 40
+// pixels), and no two texts drawn over the chart overlap.
+TEST_P(EncS58Texts, LightDescriptionsPresentAndTextsApart) {
+  int lights = 0;
+  for (const Aid& a : seen_.lights) {
+    QPointF at;
+    if (!PixelOf(a.lat, a.lon, at, 60)) continue;
+    ++lights;
+    bool found = false;
+    for (const DrawnLog::Text& t : log_.texts) {
+      const QRectF near(at.x() - 40, at.y() - 40, 80, 80);
+      found = found || near.intersects(t.box);
+    }
+    EXPECT_TRUE(found) << "no description beside the light at " << at.x() << "," << at.y();
+  }
+  EXPECT_GE(lights, 1);
+  for (std::size_t i = 0; i < log_.texts.size(); ++i) {
+    for (std::size_t j = i + 1; j < log_.texts.size(); ++j) {
+      const DrawnLog::Text& a = log_.texts[i];
+      const DrawnLog::Text& b = log_.texts[j];
+      EXPECT_FALSE(a.box.intersects(b.box))
+          << "\"" << a.text << "\" (" << a.box.x() << "," << a.box.y() << " " << a.box.width() << "x"
+          << a.box.height() << ") overlaps \"" << b.text << "\" (" << b.box.x() << "," << b.box.y() << " "
+          << b.box.width() << "x" << b.box.height() << ")";
+    }
+  }
+}
+
+// Every named feature in view has its name drawn. Open fault: the names of
+// the approach cell's built-up areas, land regions and rivers are never
+// drawn. Their TX(OBJNAM) is prepared, but the area's geometry in the tile
+// gives it no render position, not even a forced centroid, so no text item
+// is made.
+TEST_P(EncS58Texts, DISABLED_NamesPresent) {
+  int names = 0;
+  for (const Named& n : seen_.named) {
+    QPointF at;
+    if (!PixelOf(n.lat, n.lon, at, 60)) continue;
+    ++names;
+    bool found = false;
+    for (const DrawnLog::Text& t : log_.texts) found = found || t.text == n.name;
+    EXPECT_TRUE(found) << n.acronym << " \"" << n.name << "\" at " << at.x() << "," << at.y() << " has no name";
+  }
+  if (names == 0) GTEST_SKIP() << "no named feature in view";
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, EncS58Texts, ::testing::ValuesIn(kTextsViews),
+                         [](const ::testing::TestParamInfo<TextsView>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace duz_enc_s58_picture_test

@@ -382,7 +382,7 @@ TEST_F(DuzRenderItemDrawTest, AngledTextIsNeverDrawnUpsideDown) {
             }));
 }
 
-TEST_F(DuzRenderItemDrawTest, NorthUpSymbolsTurnWithTheMapScreenUpOnesOnlyByTheirAngle) {
+TEST_F(DuzRenderItemDrawTest, NorthUpAndConditionalSymbolsTurnWithTheMapScreenUpOnesOnlyByTheirAngle) {
   auto info = RenderImageInfoPtr::create();
   info->m_image = DuzQImagePtr::create(20, 4, QImage::Format_ARGB32);
   info->m_image->fill(kDrawIconInk);
@@ -398,6 +398,8 @@ TEST_F(DuzRenderItemDrawTest, NorthUpSymbolsTurnWithTheMapScreenUpOnesOnlyByThei
   const Case cases[] = {
       {"north up", DuzPointFlags_ORIENTATION_NORTH_UP, -0.25 - 0.5},
       {"north up with other flags", DuzPointFlags_ORIENTATION_NORTH_UP | 0x30, -0.25 - 0.5},
+      // A light's flare: its angle is a bearing from the chart's north.
+      {"conditional", DuzPointFlags_ORIENTATION_CONDITIONAL, -0.25 - 0.5},
       {"screen up", 0, -0.25},
       {"another orientation", 2, -0.25},
   };
