@@ -55,7 +55,7 @@ class KeyReader : public ::testing::Test {
 TEST_F(KeyReader, ReaderTakesHostSizedInputEventsFromTheDevice) {
   // The device is a pipe in the mapped "/dev/input"; records are written
   // whole and in pieces, as the host lays out struct input_event.
-  static_assert(sizeof(input_event) == 24, "the 64-bit host's record");
+  static_assert(sizeof(input_event) == DD_KEYBOARD_RECORD_SIZE, "the host's record");
   DD_KEYBOARD_vResetForTests();
   const std::string dir = root_.path() + "/dev/input";
   ASSERT_EQ(0, system(("mkdir -p " + dir).c_str()));
@@ -393,22 +393,27 @@ TEST_F(KeyReader, AFloodOfPressesBetweenReadsKeepsWhatTheQueueHoldsAndEndsOnTheD
 }
 
 TEST_F(KeyReader, ARecordsStampIsReadInMillisecondsAndAnImpossibleOneIsNone) {
+  // The stamp's two fields are the host's longs.
   struct Case {
     std::int64_t sec, usec;
     U64 ms;
   };
-  const Case cases[] = {{0, 0, 0},        {0, 999, 0},          {0, 1000, 1},
-                        {1, 999999, 1999}, {1, 1000000, 0},      {-1, 0, 0},
-                        {1, -1, 0},       {std::int64_t{1} << 40, 0, (U64{1} << 40) * 1000},
-                        {(std::int64_t{1} << 40) + 1, 0, 0}};
+  std::vector<Case> cases = {{0, 0, 0},         {0, 999, 0},     {0, 1000, 1}, {1, 999999, 1999},
+                             {1, 1000000, 0},   {-1, 0, 0},      {1, -1, 0},   {2147483647, 999999, 2147483647999}};
+  if (sizeof(long) == 8) {
+    cases.push_back({std::int64_t{1} << 40, 0, (U64{1} << 40) * 1000});
+    cases.push_back({(std::int64_t{1} << 40) + 1, 0, 0});
+  }
   for (const Case& c : cases) {
     std::array<U8, DD_KEYBOARD_RECORD_SIZE> bytes{};
-    std::memcpy(bytes.data() + DD_KEYBOARD_RECORD_TIME, &c.sec, sizeof c.sec);
-    std::memcpy(bytes.data() + DD_KEYBOARD_RECORD_TIME + sizeof c.sec, &c.usec, sizeof c.usec);
+    const long sec = static_cast<long>(c.sec);
+    const long usec = static_cast<long>(c.usec);
+    std::memcpy(bytes.data() + DD_KEYBOARD_RECORD_TIME, &sec, sizeof sec);
+    std::memcpy(bytes.data() + DD_KEYBOARD_RECORD_TIME + sizeof sec, &usec, sizeof usec);
     EXPECT_EQ(c.ms, DD_KEYBOARD_u64RecordTimeMs(bytes.data(), bytes.size())) << c.sec << " " << c.usec;
   }
   std::array<U8, DD_KEYBOARD_RECORD_SIZE> bytes{};
-  const std::int64_t sec = 5;
+  const long sec = 5;
   std::memcpy(bytes.data(), &sec, sizeof sec);
   EXPECT_EQ(0u, DD_KEYBOARD_u64RecordTimeMs(bytes.data(), bytes.size() - 1));
   EXPECT_EQ(0u, DD_KEYBOARD_u64RecordTimeMs(nullptr, bytes.size()));
