@@ -12,8 +12,9 @@ set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
 # Multiarch: the armhf libraries live in /usr/lib/arm-linux-gnueabihf beside
 # the host's, their headers in /usr/include and /usr/include/arm-linux-gnueabihf.
 set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabihf)
-# /usr/lib itself holds host libraries that are not multiarch (libtcd).
-set(CMAKE_IGNORE_PATH /usr/lib)
+# /usr/lib itself (and /lib, the same folder) holds host libraries that are
+# not multiarch (libtcd).
+set(CMAKE_IGNORE_PATH /usr/lib /lib)
 set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/arm-linux-gnueabihf/pkgconfig:/usr/share/pkgconfig")
 # Qt's own build tools (none is used) come from the host's Qt.
 set(QT_HOST_PATH /usr)

@@ -54,6 +54,11 @@ programs() {
   done
 }
 
+# GCC 12's warnings that its ARM inlining raises in the standard library's and
+# Boost's own code (a string's move, a vector's size range, a box's corners):
+# shown, not errors.
+false_alarms="-Wno-error=array-bounds -Wno-error=alloc-size-larger-than= -Wno-error=maybe-uninitialized"
+
 build() {
   # The build steps' tools (pictures, recordings, tide stations) from the native tree.
   if [[ ! -f "$native/build.ninja" ]]; then
@@ -70,7 +75,7 @@ Cflags: -I/usr/include
 Libs: -l:liburiparser.so.1
 PC
   PKG_CONFIG_PATH="$cross/armhf-pkgconfig" cmake -S "$src" -B "$cross" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$src/cmake/armhf.cmake" \
-    -DTORVEX_HOST_TOOLS="$native" -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_C_FLAGS=-O1 \
+    -DTORVEX_HOST_TOOLS="$native" -DCMAKE_BUILD_TYPE= -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS="-O1 $false_alarms" \
     -DTORVEX_TESTS=ON -DTORVEX_BENCH=OFF -DTORVEX_WERROR=ON
   # shellcheck disable=SC2046
   cmake --build "$cross" -j "$jobs" --target torvex $(programs)

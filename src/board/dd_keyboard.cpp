@@ -40,8 +40,8 @@ static_assert(sizeof(input_event) == DD_KEYBOARD_RECORD_SIZE &&
                   offsetof(input_event, type) == DD_KEYBOARD_RECORD_TYPE &&
                   offsetof(input_event, code) == DD_KEYBOARD_RECORD_CODE &&
                   offsetof(input_event, value) == DD_KEYBOARD_RECORD_VALUE &&
-                  offsetof(input_event, time) == DD_KEYBOARD_RECORD_TIME &&
-                  sizeof(input_event::time) == 2 * DD_KEYBOARD_RECORD_LONG,
+                  offsetof(input_event, input_event_sec) == DD_KEYBOARD_RECORD_TIME &&
+                  offsetof(input_event, input_event_usec) == DD_KEYBOARD_RECORD_TIME + DD_KEYBOARD_RECORD_LONG,
               "the key-event record of the host");
 static_assert(KEY_C == 46 && KEY_M == 50 && KEY_A == 30 && KEY_ENTER == 28 && KEY_RIGHT == 106 && KEY_UP == 103 &&
               KEY_J == 36 && KEY_E == 18 && KEY_O == 24 && KEY_LEFT == 105 && KEY_DOWN == 108 && KEY_I == 23 &&

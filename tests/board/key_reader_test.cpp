@@ -86,7 +86,7 @@ TEST_F(KeyReader, ReaderTakesHostSizedInputEventsFromTheDevice) {
   ASSERT_EQ(10, write(writer, bytes, 10));
   test_support::settle();
   EXPECT_EQ(FALSE, contacts()[DKEY_POWER]);
-  ASSERT_EQ(14, write(writer, bytes + 10, 14));
+  ASSERT_EQ(static_cast<ssize_t>(sizeof power - 10), write(writer, bytes + 10, sizeof power - 10));
   ASSERT_TRUE(test_support::eventually([] { return contacts()[DKEY_POWER] == TRUE; }));
   auto c = contacts();
   EXPECT_EQ(FALSE, c[DKEY_MENU]);
@@ -236,8 +236,10 @@ TEST_F(KeyReader, APressNoReadSawReadsPressedOnceWhenItLastedAPollPeriod) {
 // epoch (0: unstamped).
 std::array<U8, DD_KEYBOARD_RECORD_SIZE> stamped(U16 code, S32 value, U64 ms) {
   input_event ev = key_record(code, value);
-  ev.time.tv_sec = static_cast<time_t>(ms / 1000);
-  ev.time.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
+  // The kernel's own names of the stamp's fields (a timeval, or two longs
+  // where time_t is wider than a long).
+  ev.input_event_sec = static_cast<long>(ms / 1000);
+  ev.input_event_usec = static_cast<long>((ms % 1000) * 1000);
   std::array<U8, DD_KEYBOARD_RECORD_SIZE> bytes{};
   std::memcpy(bytes.data(), &ev, sizeof ev);
   return bytes;
