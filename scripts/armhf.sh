@@ -87,8 +87,12 @@ test_all() {
   for p in $(programs); do
     local start=$SECONDS rc=0
     TZ=UTC qemu-arm "tests/$p" >"$cross/$p.log" 2>&1 || rc=$?
-    printf '%-22s %s  %4d s  %s\n' "$p" "$([[ $rc == 0 ]] && echo passed || echo "FAILED ($rc)")" \
-      $((SECONDS - start)) "$(grep -E '^\[  PASSED  \]|^\[  FAILED  \] [0-9]+ tests?' "$cross/$p.log" | tr '\n' ' ')"
+    # A death test, or a test of a child process, re-runs the program: under
+    # the emulator that start fails ("Exec format error"), counted apart.
+    printf '%-22s %s  %4d s  %s (%d could not start a child)\n' "$p" \
+      "$([[ $rc == 0 ]] && echo passed || echo "FAILED ($rc)")" $((SECONDS - start)) \
+      "$(grep -E '^\[  PASSED  \]|^\[  FAILED  \] [0-9]+ tests?' "$cross/$p.log" | tr '\n' ' ')" \
+      "$(grep -c 'Exec format error' "$cross/$p.log" || true)"
     [[ $rc == 0 ]] || failed=1
   done
   return $failed
