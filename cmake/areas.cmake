@@ -31,6 +31,19 @@ endfunction()
 # A tool of the build or of the tests that links none of the unit's code (the picture
 # tool, the tide writer): optimised and never instrumented in any build. It is not part
 # of the unit, and under the sanitizers its runs took a good part of each build and test run.
+# The program that a build step runs for a tool target, in <var>: the tool this
+# build made or, in a cross build (TORVEX_HOST_TOOLS, a native build tree), the
+# native build's copy at the same place, which runs on the build machine.
+set(TORVEX_HOST_TOOLS "" CACHE PATH "Cross builds: the native build tree whose tools the build steps run")
+macro(torvex_tool_command var target)
+  if(TORVEX_HOST_TOOLS)
+    file(RELATIVE_PATH torvex_tool_dir "${CMAKE_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}")
+    set(${var} "${TORVEX_HOST_TOOLS}/${torvex_tool_dir}/${target}")
+  else()
+    set(${var} "$<TARGET_FILE:${target}>")
+  endif()
+endmacro()
+
 function(torvex_build_tool target)
   foreach(prop COMPILE_OPTIONS LINK_OPTIONS)
     get_target_property(opts ${target} ${prop})

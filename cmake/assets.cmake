@@ -72,11 +72,12 @@ target_link_libraries(asset_raster PRIVATE Qt6::Gui Qt6::Svg)
 set(IMAGE_MANIFEST "${CMAKE_SOURCE_DIR}/assets/images/images.txt")
 file(GLOB IMAGE_FILES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/images/*.svg"
      "${CMAKE_SOURCE_DIR}/assets/images/*.png")
+torvex_tool_command(asset_raster_command asset_raster)
 add_custom_command(
   OUTPUT "${GEN}/assets/images.h" "${GEN}/assets/images.cpp"
   COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
           ${TORVEX_PYTHON} "${CMAKE_SOURCE_DIR}/tools/images/make_images.py" "${IMAGE_MANIFEST}"
-          "$<TARGET_FILE:asset_raster>" "${GEN}/assets/work" "${GEN}/assets/images.h" "${GEN}/assets/images.cpp"
+          "${asset_raster_command}" "${GEN}/assets/work" "${GEN}/assets/images.h" "${GEN}/assets/images.cpp"
   DEPENDS "${CMAKE_SOURCE_DIR}/tools/images/make_images.py" asset_raster "${IMAGE_MANIFEST}" ${IMAGE_FILES}
   COMMENT "Pictures of assets/images")
 target_sources(torvex_graphics PRIVATE "${GEN}/assets/images.cpp" "${GEN}/assets/images.h")

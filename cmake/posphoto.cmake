@@ -6,10 +6,11 @@ add_executable(make_posphoto "${CMAKE_SOURCE_DIR}/tools/posphoto/make_posphoto.c
 target_link_libraries(make_posphoto PRIVATE ZLIB::ZLIB)
 set(POSPHOTO_FILES "${POSPHOTO_DIR}/PHOTO1.PNG" "${POSPHOTO_DIR}/PHOTO2.PNG" "${POSPHOTO_DIR}/PHOTO3.PNG"
     "${POSPHOTO_DIR}/PHOTO4.PNG")
+torvex_tool_command(make_posphoto_command make_posphoto)
 add_custom_command(
   OUTPUT ${POSPHOTO_FILES}
   COMMAND ${CMAKE_COMMAND} -E make_directory "${POSPHOTO_DIR}"
-  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 "$<TARGET_FILE:make_posphoto>" "${POSPHOTO_DIR}"
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 "${make_posphoto_command}" "${POSPHOTO_DIR}"
   DEPENDS make_posphoto
   COMMENT "Store demo photos")
 add_custom_target(posphoto_photos ALL DEPENDS ${POSPHOTO_FILES})

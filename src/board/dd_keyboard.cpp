@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/l_sched.h"
 #include "runtime/l_utils.h"
 #include "runtime/path_map.h"
 #include "runtime/svc_clock.h"
@@ -39,8 +40,9 @@ static_assert(sizeof(input_event) == DD_KEYBOARD_RECORD_SIZE &&
                   offsetof(input_event, type) == DD_KEYBOARD_RECORD_TYPE &&
                   offsetof(input_event, code) == DD_KEYBOARD_RECORD_CODE &&
                   offsetof(input_event, value) == DD_KEYBOARD_RECORD_VALUE &&
-                  offsetof(input_event, time) == DD_KEYBOARD_RECORD_TIME && sizeof(input_event::time) == 16,
-              "the key-event record of a 64-bit host");
+                  offsetof(input_event, input_event_sec) == DD_KEYBOARD_RECORD_TIME &&
+                  offsetof(input_event, input_event_usec) == DD_KEYBOARD_RECORD_TIME + DD_KEYBOARD_RECORD_LONG,
+              "the key-event record of the host");
 static_assert(KEY_C == 46 && KEY_M == 50 && KEY_A == 30 && KEY_ENTER == 28 && KEY_RIGHT == 106 && KEY_UP == 103 &&
               KEY_J == 36 && KEY_E == 18 && KEY_O == 24 && KEY_LEFT == 105 && KEY_DOWN == 108 && KEY_I == 23 &&
               KEY_N == 49);
@@ -198,9 +200,7 @@ bool is_pipe(int fd) {
 void* reader_main(void* arg) {
   const int wake = static_cast<int>(reinterpret_cast<intptr_t>(arg));
   pthread_detach(pthread_self());
-  sched_param sp{};
-  sp.sched_priority = 98;
-  if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp) != 0) {
+  if (L_SCHED_nApplySelf(98) != 0) {
     log_me("key thread: real-time priority refused, running ordinarily");
   }
   show_linux_priority("key thread");
@@ -314,10 +314,13 @@ DD_KEYBOARD_EVENT DD_KEYBOARD_sDecodeRecord(const U8* pu8Record, size_t size) {
 
 U64 DD_KEYBOARD_u64RecordTimeMs(const U8* pu8Record, size_t size) {
   if (pu8Record == nullptr || size != DD_KEYBOARD_RECORD_SIZE) return 0;
-  std::int64_t sec = 0;
-  std::int64_t usec = 0;
-  std::memcpy(&sec, pu8Record + DD_KEYBOARD_RECORD_TIME, sizeof sec);
-  std::memcpy(&usec, pu8Record + DD_KEYBOARD_RECORD_TIME + sizeof sec, sizeof usec);
+  long sec_field = 0;
+  long usec_field = 0;
+  static_assert(sizeof sec_field == DD_KEYBOARD_RECORD_LONG);
+  std::memcpy(&sec_field, pu8Record + DD_KEYBOARD_RECORD_TIME, sizeof sec_field);
+  std::memcpy(&usec_field, pu8Record + DD_KEYBOARD_RECORD_TIME + sizeof sec_field, sizeof usec_field);
+  const std::int64_t sec = sec_field;
+  const std::int64_t usec = usec_field;
   // A stamp the kernel would never give (before the epoch, microseconds out
   // of range, beyond what milliseconds hold) counts as none.
   if (sec < 0 || usec < 0 || usec >= 1000000 || sec > std::int64_t{1} << 40) return 0;

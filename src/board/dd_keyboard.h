@@ -90,12 +90,14 @@ void DD_KEYBOARD_vPhasedScan();
 BOOLEAN DD_KEYBOARD_bPostInputEvent(U16 u16Type, U16 u16Code, S32 s32Value);
 
 // One key-event record of the input device in the host's layout (struct
-// input_event: the time, then type, code and value).
-inline constexpr size_t DD_KEYBOARD_RECORD_SIZE = 24;
-inline constexpr size_t DD_KEYBOARD_RECORD_TIME = 0;    // seconds (S64), then microseconds (S64)
-inline constexpr size_t DD_KEYBOARD_RECORD_TYPE = 16;   // U16
-inline constexpr size_t DD_KEYBOARD_RECORD_CODE = 18;   // U16
-inline constexpr size_t DD_KEYBOARD_RECORD_VALUE = 20;  // S32
+// input_event: the time as two longs, then type, code and value): 16 bytes on
+// the unit's 32-bit processor, 24 on a 64-bit host.
+inline constexpr size_t DD_KEYBOARD_RECORD_LONG = sizeof(long);
+inline constexpr size_t DD_KEYBOARD_RECORD_SIZE = 2 * DD_KEYBOARD_RECORD_LONG + 8;
+inline constexpr size_t DD_KEYBOARD_RECORD_TIME = 0;  // seconds, then microseconds (each a long)
+inline constexpr size_t DD_KEYBOARD_RECORD_TYPE = 2 * DD_KEYBOARD_RECORD_LONG;  // U16
+inline constexpr size_t DD_KEYBOARD_RECORD_CODE = DD_KEYBOARD_RECORD_TYPE + 2;  // U16
+inline constexpr size_t DD_KEYBOARD_RECORD_VALUE = DD_KEYBOARD_RECORD_TYPE + 4;  // S32
 
 // What one record means for the keypad.
 struct DD_KEYBOARD_EVENT {

@@ -303,8 +303,10 @@ float SimDsp::hardness_at(U64 ms) const {
 // fit is not made.
 long SimDsp::make_block(const Sequence& seq, U8* out, std::size_t len) {
   const std::size_t head = kHeadSize + kSequenceSize;
-  const std::size_t total = head + seq.noise + static_cast<std::size_t>(seq.samples);
-  const std::size_t n = std::min(total, len);
+  // In 64 bits: a request's sample count reaches 2^32 - 1, which a 32-bit
+  // size_t would wrap into a short block.
+  const U64 total = U64{head} + seq.noise + seq.samples;
+  const std::size_t n = static_cast<std::size_t>(std::min<U64>(total, len));
 
   std::array<U8, kHeadSize + kSequenceSize> h{};
   const U32 counter = m_blocks;

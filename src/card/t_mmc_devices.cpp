@@ -249,9 +249,14 @@ BOOLEAN T_MMC_bDeviceSpaceCheck(U32 u32Slot, const U32* pu32Sizes) {
 // ---- Volume figures ----
 
 U32 T_MMC_u32Kilobytes(U64 u64Blocks, U64 u64BlockSize) {
-  const unsigned __int128 bytes = static_cast<unsigned __int128>(u64Blocks) * u64BlockSize;
-  const unsigned __int128 kb = bytes / 1024;
-  return kb > kCapU32 ? kCapU32 : static_cast<U32>(kb);
+  // More than the cap when the bytes reach (cap + 1) KiB = 2^42: decided by
+  // a division, so the product is taken only when it fits 64 bits.
+  constexpr U64 kCapBytes = (U64{kCapU32} + 1) * 1024;
+  if (u64BlockSize != 0 &&
+      u64Blocks >= kCapBytes / u64BlockSize + (kCapBytes % u64BlockSize != 0 ? 1 : 0)) {
+    return kCapU32;
+  }
+  return static_cast<U32>(u64Blocks * u64BlockSize / 1024);
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "navdata/u_nav_geometry.h"
 #include "runtime/h_database.h"
 #include "runtime/h_tick.h"
+#include "runtime/int128.h"
 #include "runtime/l_mutex.h"
 #include "runtime/lsvc_gen.h"
 #include "ui/t_view.h"
@@ -100,9 +101,9 @@ struct CHOICE {
 // `resolution` native pixels. z lies in the kit's zoom range; the product is
 // taken wide and a border beyond any map saturates.
 S64 border_metres(S32 pixels, S32 z, S64 extent, S64 resolution) {
-  const __int128 num = static_cast<__int128>(pixels) * extent;
-  const __int128 v = z >= 0 ? (num * (S64{1} << z)) / resolution : num / (static_cast<__int128>(resolution) << -z);
-  return static_cast<S64>(std::clamp<__int128>(v, INT64_MIN, INT64_MAX));
+  const S128 num = static_cast<S128>(pixels) * extent;
+  const S128 v = z >= 0 ? (num * (S64{1} << z)) / resolution : num / (static_cast<S128>(resolution) << -z);
+  return static_cast<S64>(std::clamp<S128>(v, INT64_MIN, INT64_MAX));
 }
 
 // The view window of the chart choice on a map context whose header and

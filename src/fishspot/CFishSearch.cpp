@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/int128.h"
 #include "runtime/path_map.h"
 
 const char* const pcLakePathOnUnit = "/usr/torvex/cgresult";
@@ -147,8 +148,7 @@ int CFS_s32Percentage(U64 u64Done, U64 u64Total) {
   if (u64Total == 0) return 0;
   if (u64Done >= u64Total) return 100;
   // The product may need more than 64 bits.
-  __extension__ typedef unsigned __int128 U128;
-  return static_cast<int>(static_cast<U128>(u64Done) * 100 / u64Total);
+  return static_cast<int>(S128{u64Done} * 100 / S128{u64Total});
 }
 
 BOOLEAN CFS_bReadLakeInfoFile(const std::string& hostPath, S_SingleLakeInfo* pInfo) {

@@ -2,9 +2,11 @@
 
 #include <cstddef>
 
+#include "runtime/int128.h"
+
 namespace {
 
-using I128 = __int128;
+using I128 = S128;
 
 constexpr S64 kParamOne30 = S64{1} << 30;  // 1.0 in 2.30
 constexpr S64 kParamOne16 = 0x10000;       // 1.0 in 16.16

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "runtime/int128.h"
+
 namespace {
 
-using I128 = __int128;
+using I128 = S128;
 
 // v + (bound − v_bound) × (p − v) / (p_bound − v_bound) on the free axis,
 // truncating toward zero; the caller knows p_bound ≠ v_bound.

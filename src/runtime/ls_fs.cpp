@@ -73,7 +73,7 @@ TORVEX_DIRENT* FS_ReadDir(TORVEX_DIR* pDir) {
       return &ent;
     }
     ent.attr = S_ISDIR(st.st_mode) ? FS_ATTR_DIRECTORY : 0;
-    ent.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<U32>(st.st_size);
+    ent.size = static_cast<U64>(st.st_size) > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<U32>(st.st_size);
     return &ent;
   }
 }
@@ -110,11 +110,12 @@ U8 FS_GetFileAttributes(const char* pFilename) {
 
 U32 FS_GetFileSize(FILE* pFile) {
   if (pFile == nullptr) return 0xFFFFFFFFu;
-  const long here = std::ftell(pFile);
-  if (here < 0 || std::fseek(pFile, 0, SEEK_END) != 0) return 0xFFFFFFFFu;
-  const long end = std::ftell(pFile);
-  std::fseek(pFile, here, SEEK_SET);
-  if (end < 0 || end > 0xFFFFFFFFL) return 0xFFFFFFFFu;
+  // off_t, not long: a card file of 2 to 4 GiB has a size on a 32-bit processor too.
+  const off_t here = ftello(pFile);
+  if (here < 0 || fseeko(pFile, 0, SEEK_END) != 0) return 0xFFFFFFFFu;
+  const off_t end = ftello(pFile);
+  fseeko(pFile, here, SEEK_SET);
+  if (end < 0 || static_cast<U64>(end) > 0xFFFFFFFFull) return 0xFFFFFFFFu;
   return static_cast<U32>(end);
 }
 

@@ -55,7 +55,7 @@ class KeyReader : public ::testing::Test {
 TEST_F(KeyReader, ReaderTakesHostSizedInputEventsFromTheDevice) {
   // The device is a pipe in the mapped "/dev/input"; records are written
   // whole and in pieces, as the host lays out struct input_event.
-  static_assert(sizeof(input_event) == 24, "the 64-bit host's record");
+  static_assert(sizeof(input_event) == DD_KEYBOARD_RECORD_SIZE, "the host's record");
   DD_KEYBOARD_vResetForTests();
   const std::string dir = root_.path() + "/dev/input";
   ASSERT_EQ(0, system(("mkdir -p " + dir).c_str()));
@@ -86,7 +86,7 @@ TEST_F(KeyReader, ReaderTakesHostSizedInputEventsFromTheDevice) {
   ASSERT_EQ(10, write(writer, bytes, 10));
   test_support::settle();
   EXPECT_EQ(FALSE, contacts()[DKEY_POWER]);
-  ASSERT_EQ(14, write(writer, bytes + 10, 14));
+  ASSERT_EQ(static_cast<ssize_t>(sizeof power - 10), write(writer, bytes + 10, sizeof power - 10));
   ASSERT_TRUE(test_support::eventually([] { return contacts()[DKEY_POWER] == TRUE; }));
   auto c = contacts();
   EXPECT_EQ(FALSE, c[DKEY_MENU]);
@@ -236,8 +236,10 @@ TEST_F(KeyReader, APressNoReadSawReadsPressedOnceWhenItLastedAPollPeriod) {
 // epoch (0: unstamped).
 std::array<U8, DD_KEYBOARD_RECORD_SIZE> stamped(U16 code, S32 value, U64 ms) {
   input_event ev = key_record(code, value);
-  ev.time.tv_sec = static_cast<time_t>(ms / 1000);
-  ev.time.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
+  // The kernel's own names of the stamp's fields (a timeval, or two longs
+  // where time_t is wider than a long).
+  ev.input_event_sec = static_cast<long>(ms / 1000);
+  ev.input_event_usec = static_cast<long>((ms % 1000) * 1000);
   std::array<U8, DD_KEYBOARD_RECORD_SIZE> bytes{};
   std::memcpy(bytes.data(), &ev, sizeof ev);
   return bytes;
@@ -393,22 +395,27 @@ TEST_F(KeyReader, AFloodOfPressesBetweenReadsKeepsWhatTheQueueHoldsAndEndsOnTheD
 }
 
 TEST_F(KeyReader, ARecordsStampIsReadInMillisecondsAndAnImpossibleOneIsNone) {
+  // The stamp's two fields are the host's longs.
   struct Case {
     std::int64_t sec, usec;
     U64 ms;
   };
-  const Case cases[] = {{0, 0, 0},        {0, 999, 0},          {0, 1000, 1},
-                        {1, 999999, 1999}, {1, 1000000, 0},      {-1, 0, 0},
-                        {1, -1, 0},       {std::int64_t{1} << 40, 0, (U64{1} << 40) * 1000},
-                        {(std::int64_t{1} << 40) + 1, 0, 0}};
+  std::vector<Case> cases = {{0, 0, 0},         {0, 999, 0},     {0, 1000, 1}, {1, 999999, 1999},
+                             {1, 1000000, 0},   {-1, 0, 0},      {1, -1, 0},   {2147483647, 999999, 2147483647999}};
+  if (sizeof(long) == 8) {
+    cases.push_back({std::int64_t{1} << 40, 0, (U64{1} << 40) * 1000});
+    cases.push_back({(std::int64_t{1} << 40) + 1, 0, 0});
+  }
   for (const Case& c : cases) {
     std::array<U8, DD_KEYBOARD_RECORD_SIZE> bytes{};
-    std::memcpy(bytes.data() + DD_KEYBOARD_RECORD_TIME, &c.sec, sizeof c.sec);
-    std::memcpy(bytes.data() + DD_KEYBOARD_RECORD_TIME + sizeof c.sec, &c.usec, sizeof c.usec);
+    const long sec = static_cast<long>(c.sec);
+    const long usec = static_cast<long>(c.usec);
+    std::memcpy(bytes.data() + DD_KEYBOARD_RECORD_TIME, &sec, sizeof sec);
+    std::memcpy(bytes.data() + DD_KEYBOARD_RECORD_TIME + sizeof sec, &usec, sizeof usec);
     EXPECT_EQ(c.ms, DD_KEYBOARD_u64RecordTimeMs(bytes.data(), bytes.size())) << c.sec << " " << c.usec;
   }
   std::array<U8, DD_KEYBOARD_RECORD_SIZE> bytes{};
-  const std::int64_t sec = 5;
+  const long sec = 5;
   std::memcpy(bytes.data(), &sec, sizeof sec);
   EXPECT_EQ(0u, DD_KEYBOARD_u64RecordTimeMs(bytes.data(), bytes.size() - 1));
   EXPECT_EQ(0u, DD_KEYBOARD_u64RecordTimeMs(nullptr, bytes.size()));

@@ -181,6 +181,14 @@ TEST_F(CardDevices, KilobytesInSixtyFourBitsCapped) {
       {~0ull, ~0ull, 4294967295u},
       {3, 1000, 2},
       {0, 4096, 0},
+      // The cap's bound, 2^42 bytes, in either factor: on it, one byte under.
+      {4294967296ull, 1024, 4294967295u},
+      {4294967295ull, 1024, 4294967295u},
+      {1, 4398046511104ull, 4294967295u},
+      {1, 4398046511103ull, 4294967295u},
+      {2, 2199023255551ull, 4294967295u},
+      {4398046511103ull, 1, 4294967295u},
+      {4397046511103ull, 1, 4293990733u},
   };
   for (const Case& c : cases) EXPECT_EQ(T_MMC_u32Kilobytes(c.blocks, c.size), c.kb) << c.blocks << " x " << c.size;
 }

@@ -118,10 +118,11 @@ TEST(TsMatrix, MultiplyWrapsLikeTwosComplement) {
     tsMatrix_Multiply(&r, &a, &b);
     for (int i = 0; i < 4; ++i) {
       for (int j = 0; j < 4; ++j) {
-        unsigned __int128 sum = 0;
-        for (int k = 0; k < 4; ++k)
-          sum += static_cast<unsigned __int128>(static_cast<u64>(b.m[i][k])) * static_cast<u64>(a.m[k][j]);
-        const i64 low = static_cast<i64>(static_cast<u64>(sum));
+        // The low 64 bits of the exact sum: unsigned products wrap modulo 2^64
+        // on every processor (no 128-bit type on a 32-bit one).
+        u64 sum = 0;
+        for (int k = 0; k < 4; ++k) sum += static_cast<u64>(b.m[i][k]) * static_cast<u64>(a.m[k][j]);
+        const i64 low = static_cast<i64>(sum);
         ASSERT_EQ(r.m[i][j], low >> 16);
       }
     }

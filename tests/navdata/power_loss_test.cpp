@@ -38,7 +38,7 @@ WAYPOINT waypoint_of(int j) {
   w.u8StatusBits = NAV_SLOT_WAYPOINT;
   w.u32DateTime = static_cast<U32>(j);
   w.pt = POINT{j, -j};
-  std::snprintf(w.sName, sizeof(w.sName), "W%d", j);
+  std::snprintf(w.sName, sizeof(w.sName), "W%u", static_cast<unsigned>(j));  // j counts from 0
   return w;
 }
 

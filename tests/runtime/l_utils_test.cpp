@@ -425,7 +425,7 @@ TEST_F(LUtils, AtohTable) {
       {"", 0},      {"G", 16},
       {"z", 35},    {"10Z", 256 + 35},
       {" 12", 0},   {"7fffffff", 0x7fffffffL},
-      {"12-3", 18}, {"DEADBEEF", 0xDEADBEEFL},
+      {"12-3", 18}, {"DEADBEEF", static_cast<long>(0xDEADBEEFul)},  // negative in a 32-bit long
   };
   for (const Case& c : cases) EXPECT_EQ(atoh(c.text), c.value) << c.text;
 }
