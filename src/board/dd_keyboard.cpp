@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/l_sched.h"
 #include "runtime/l_utils.h"
 #include "runtime/path_map.h"
 #include "runtime/svc_clock.h"
@@ -198,9 +199,7 @@ bool is_pipe(int fd) {
 void* reader_main(void* arg) {
   const int wake = static_cast<int>(reinterpret_cast<intptr_t>(arg));
   pthread_detach(pthread_self());
-  sched_param sp{};
-  sp.sched_priority = 98;
-  if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp) != 0) {
+  if (L_SCHED_nApplySelf(98) != 0) {
     log_me("key thread: real-time priority refused, running ordinarily");
   }
   show_linux_priority("key thread");

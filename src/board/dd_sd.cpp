@@ -15,6 +15,7 @@
 #include <string>
 
 #include "board/sim_card.h"
+#include "runtime/l_sched.h"
 #include "runtime/l_sema.h"
 #include "runtime/l_utils.h"
 #include "runtime/lsvc_gen.h"
@@ -109,9 +110,7 @@ int watch_dev() {
 // The hot-plug thread, on the descriptor of the watch.
 void* DD_SD_vThread(void* arg) {
   const int fd = static_cast<int>(reinterpret_cast<intptr_t>(arg));
-  sched_param sp{};
-  sp.sched_priority = 98;
-  const int rc = pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);
+  const int rc = L_SCHED_nApplySelf(98);
   if (rc != 0) log_me("sd: real-time priority refused (%s), running ordinarily", strerror(rc));
   pthread_detach(pthread_self());
 

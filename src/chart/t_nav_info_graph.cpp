@@ -165,7 +165,11 @@ void unit_text(char* out, size_t outBytes, UNIT_TYPE unit, U32 nLang) {
   std::memset(out, 0, outBytes);
   if (text == nullptr) return;
   if (wide() && U_WSTRING_bIsWideText(text) != FALSE) {
-    const size_t n = std::min<size_t>(U_WSTRING_u32TextWideLength(text), outBytes - 2) & ~static_cast<size_t>(1);
+    // The unit table holds its texts as narrow literals (the empty text
+    // passes the wide-text test): a text's buffer is its own bytes. A table
+    // of wide texts would have to give their sizes with them.
+    const U32 bytes = static_cast<U32>(std::strlen(text)) + 1;
+    const size_t n = std::min<size_t>(U_WSTRING_u32TextWideLength(text, bytes), outBytes - 2) & ~static_cast<size_t>(1);
     std::memcpy(out, text, n);
   } else {
     std::strncpy(out, text, outBytes - 2);

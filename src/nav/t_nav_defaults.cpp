@@ -12,6 +12,7 @@
 #include "runtime/lsvc_gen.h"
 #include "runtime/model.h"
 #include "runtime/system_states.h"
+#include "runtime/t_nvram.h"
 #include "text/phrases.h"
 #include "unit/u_movinand.h"
 
@@ -71,8 +72,13 @@ void simulator_start(bool forced) {
   } else if (U_MOVINAND_eGetMovinandState(0) == MOVINAND_STATE_BATHORIX) {
     at = NAV_SIM_START_CONTOURS;
   }
-  s32("SNLT", at[0], p, D_POSITION_LAT_MM);
-  s32("SNLN", at[1], p, D_POSITION_LON_MM);
+  // A start point that the testing aid gave at start wins over the first
+  // boot's factory defaults, which come while the quick set-up is pending.
+  BOOLEAN done = FALSE;
+  const bool first_boot =
+      forced && (H_DATABASE_bFetchBoolean(FOURCC("SQCD"), &done, nullptr, nullptr) == FALSE || done == FALSE);
+  if (!first_boot || T_NVRAM_bGivenAtStart(FOURCC("SNLT")) == FALSE) s32("SNLT", at[0], p, D_POSITION_LAT_MM);
+  if (!first_boot || T_NVRAM_bGivenAtStart(FOURCC("SNLN")) == FALSE) s32("SNLN", at[1], p, D_POSITION_LON_MM);
 }
 
 void view_rotation(U32 P) {

@@ -190,7 +190,8 @@ void T_NAV_EDIT_vRenderWyptRteTrkName(BITMAP* pDest, COLOR colorFont, POINT* pAn
     // Widened in a buffer of its own: the caller's name buffer need not
     // hold twice its text.
     std::array<char, kWideRoom + 4> name{};
-    const U32 n = std::min(U_WSTRING_u32TextWideLength(reinterpret_cast<const char*>(pString)), kNameRoom * 2);
+    // At most the name room is read: a name takes no more.
+    const U32 n = U_WSTRING_u32TextWideLength(reinterpret_cast<const char*>(pString), kNameRoom * 2);
     std::memcpy(name.data(), pString, n);
     U_WSTRING_vReplaceNarrowWithWide(name.data());
     const BYTE* text = reinterpret_cast<const BYTE*>(name.data());

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "runtime/l_sched.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
 #include "runtime/svc_log.h"
@@ -154,15 +155,10 @@ void deactivate(TASK_INFO* b, bool only_if_active = false) {
 }
 
 void apply_scheduling(pthread_t thread, int prio, const char* name) {
-  sched_param sp{};
-  sp.sched_priority = prio;
-  const int policy = prio != 0 ? SCHED_FIFO : SCHED_OTHER;
-  const int rc = pthread_setschedparam(thread, policy, &sp);
+  const int rc = L_SCHED_nApply(thread, prio);
   if (rc != 0 && prio != 0) {
     // Without the privilege for real-time scheduling the task runs ordinarily.
     svc_log("real-time priority %d refused for %s (%s): ordinary scheduling", prio, name, std::strerror(rc));
-    sp.sched_priority = 0;
-    pthread_setschedparam(thread, SCHED_OTHER, &sp);
   }
 }
 
@@ -376,13 +372,7 @@ ERC L_TASK_Start(TASK task) {
     pthread_mutex_unlock(&s_startMutex);
     return -lsTASK_PARAMS;
   }
-  if (prio != 0) {
-    sched_param sp{};
-    sp.sched_priority = prio;
-    pthread_attr_setinheritsched(&attr, PTHREAD_EXPLICIT_SCHED);
-    pthread_attr_setschedpolicy(&attr, SCHED_FIFO);
-    pthread_attr_setschedparam(&attr, &sp);
-  }
+  if (prio != 0) L_SCHED_bSetAttributes(&attr, prio);
   s_kicked[slot] = false;
   b.bTerminate.store(false);
   b.bAlive.store(true);
@@ -487,9 +477,7 @@ ERC L_TASK_SetPriority(TASK task, PRIORITY priority) {
   b->TaskParam.TParamPriority = static_cast<PRIORITY>(prio);
   const pthread_t th = b->ThreadID.load();
   if (th == 0) return 0;
-  sched_param sp{};
-  sp.sched_priority = prio;
-  const int rc = pthread_setschedparam(th, prio != 0 ? SCHED_FIFO : SCHED_OTHER, &sp);
+  const int rc = L_SCHED_nApply(th, prio);
   return rc == 0 ? 0 : -lsTASK_PARAMS;
 }
 

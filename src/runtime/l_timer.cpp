@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "runtime/l_sched.h"
 #include "runtime/l_clock.h"
 #include "runtime/l_sema.h"
 #include "runtime/l_task.h"
@@ -133,9 +134,7 @@ void deliver() {
 
 void* timer_thread(void*) {
   pthread_detach(pthread_self());
-  sched_param sp{};
-  sp.sched_priority = 98;
-  if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp) != 0) {
+  if (L_SCHED_nApplySelf(98) != 0) {
     svc_log("timer thread: real-time priority refused, ordinary scheduling");
   }
   pthread_mutex_lock(&s_mutex);

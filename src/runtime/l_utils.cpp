@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/l_sched.h"
 #include "runtime/l_task.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/path_map.h"
@@ -176,9 +177,7 @@ void run_debug_dump() {
 }
 
 void* lm_debug(void*) {
-  sched_param sp{};
-  sp.sched_priority = 98;
-  const int rc = pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);
+  const int rc = L_SCHED_nApplySelf(98);
   if (rc != 0) log_me("watchdog: real-time priority refused (%d), running ordinarily", rc);
   pthread_detach(pthread_self());
 

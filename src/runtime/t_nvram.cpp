@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
@@ -174,6 +175,11 @@ NVR_TEST_ITEM_KIND test_item_kind(FOURCHARID id) {
   }
 }
 
+// The items the testing aid wrote at start. Never destroyed: a task may ask
+// while the process ends.
+std::mutex& s_givenMutex = *new std::mutex;
+std::vector<FOURCHARID>& s_given = *new std::vector<FOURCHARID>;  // guarded by s_givenMutex
+
 // The testing aid of the unit's restart tests: TORVEX_NVR_SET="SCFO=5,SUDS=2"
 // writes the listed items (decimal values, a '-' for a signed item such as the
 // simulated boat's start "SNLT", "SNLN" west or south; owner P_NORMAL) once
@@ -200,30 +206,7 @@ void run_test_hooks() {
       pos = comma + 1;
     }
   }
-  if (const char* set = std::getenv("TORVEX_NVR_SET")) {
-    std::string list = set;
-    for (size_t pos = 0; pos <= list.size();) {
-      const size_t comma = std::min(list.find(',', pos), list.size());
-      const std::string item = list.substr(pos, comma - pos);
-      FOURCHARID id = 0;
-      S64 value = 0;
-      U32 bits = 0;
-      const char* why = nullptr;
-      if (T_NVRAM_bReadTestItem(item, &id, &value, &why) != FALSE &&
-          T_NVRAM_bFitTestValue(value, test_item_kind(id), &bits, &why) != FALSE) {
-        if (value < 0) {
-          H_DATABASE_bUpdateValueS32(id, static_cast<S32>(value), P_NORMAL);
-          log_me("NVRAM test: %s set to %d", FOURCHARID_Name(id).text, static_cast<S32>(value));
-        } else {
-          H_DATABASE_bUpdateValueU32(id, bits, P_NORMAL);
-          log_me("NVRAM test: %s set to %u", FOURCHARID_Name(id).text, bits);
-        }
-      } else {
-        log_me("NVRAM test: TORVEX_NVR_SET item \"%.40s\" refused: %s", item.c_str(), why);
-      }
-      pos = comma + 1;
-    }
-  }
+  if (const char* set = std::getenv("TORVEX_NVR_SET")) T_NVRAM_vSetTestItems(set);
 }
 
 void handle_message(GENERIC_MESSAGE* msg) {
@@ -373,6 +356,41 @@ BOOLEAN T_NVRAM_bFitTestValue(S64 s64Value, NVR_TEST_ITEM_KIND eKind, U32* pBits
   return TRUE;
 }
 
+void T_NVRAM_vSetTestItems(const char* pList) {
+  const std::string list = pList != nullptr ? pList : "";
+  for (size_t pos = 0; pos <= list.size();) {
+    const size_t comma = std::min(list.find(',', pos), list.size());
+    const std::string item = list.substr(pos, comma - pos);
+    FOURCHARID id = 0;
+    S64 value = 0;
+    U32 bits = 0;
+    const char* why = nullptr;
+    if (T_NVRAM_bReadTestItem(item, &id, &value, &why) != FALSE &&
+        T_NVRAM_bFitTestValue(value, test_item_kind(id), &bits, &why) != FALSE) {
+      if (value < 0) {
+        H_DATABASE_bUpdateValueS32(id, static_cast<S32>(value), P_NORMAL);
+        log_me("NVRAM test: %s set to %d", FOURCHARID_Name(id).text, static_cast<S32>(value));
+      } else {
+        H_DATABASE_bUpdateValueU32(id, bits, P_NORMAL);
+        log_me("NVRAM test: %s set to %u", FOURCHARID_Name(id).text, bits);
+      }
+      std::lock_guard<std::mutex> lock(s_givenMutex);
+      s_given.push_back(id);
+    } else {
+      log_me("NVRAM test: TORVEX_NVR_SET item \"%.40s\" refused: %s", item.c_str(), why);
+    }
+    pos = comma + 1;
+  }
+}
+
+BOOLEAN T_NVRAM_bGivenAtStart(FOURCHARID id) {
+  std::lock_guard<std::mutex> lock(s_givenMutex);
+  for (FOURCHARID g : s_given) {
+    if (g == id) return TRUE;
+  }
+  return FALSE;
+}
+
 void T_NVRAM_vStart() {
   log_me("[%d]%s: LWP ID %ld", 178, "T_NVRAM_vMain", static_cast<long>(syscall(SYS_gettid)));
   if (H_DATABASE_bUpdateEverythingBoolean(FOURCC("CNVR"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES)) {
@@ -444,4 +462,6 @@ void T_NVRAM_vResetForTests() {
     s_pSaveSettings = nullptr;
   }
   H_NVRAM_vResetForTests();
+  std::lock_guard<std::mutex> lock(s_givenMutex);
+  s_given.clear();
 }

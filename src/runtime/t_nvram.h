@@ -69,6 +69,15 @@ enum NVR_TEST_ITEM_KIND : U32 {
 // other as unsigned. FALSE with the reason in *ppWhy when it does not fit.
 BOOLEAN T_NVRAM_bFitTestValue(S64 s64Value, NVR_TEST_ITEM_KIND eKind, U32* pBits, const char** ppWhy);
 
+// The testing aid TORVEX_NVR_SET, run by the start once the store is
+// loaded: writes each item of the comma-separated list (owner P_NORMAL; a
+// refused item is logged and skipped) and remembers the ones written.
+void T_NVRAM_vSetTestItems(const char* pList);
+// TRUE when the testing aid wrote the item at start. Such an item wins over
+// the defaults of the first boot (the quick set-up still pending): a test's
+// start point, say, is not replaced by the factory's.
+BOOLEAN T_NVRAM_bGivenAtStart(FOURCHARID id);
+
 // The task's entry: T_NVRAM_vStart, then the wait loop. Never returns.
 void T_NVRAM_vMain();
 // Opens the settings files again, marks a fresh store with the current

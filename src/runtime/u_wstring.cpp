@@ -261,7 +261,18 @@ void U_WSTRING_vUnicode2Ascii(char* pASCII, const char* pUnicode, U32 u32MaxLen,
   narrow_units(pASCII, pUnicode, u32MaxLen);
 }
 
-U32 U_WSTRING_u32TextWideLength(const char* pText) { return tested_wide_len(pText); }
+U32 U_WSTRING_u32TextWideLength(const char* pText, U32 u32BufferBytes) {
+  const U32 narrow = static_cast<U32>(strnlen(pText, u32BufferBytes));
+  // No zero byte in the buffer: its whole units.
+  if (narrow == u32BufferBytes) return u32BufferBytes & ~1u;
+  // The byte after the zero byte tells a narrow text from a wide one; a
+  // buffer that ends at the zero byte holds a narrow text.
+  if (narrow + 1 == u32BufferBytes || pText[narrow + 1] == 0) return narrow % 2 == 0 ? narrow : narrow + 1;
+  U32 n = (narrow % 2 == 0) ? narrow + 2 : narrow + 1;
+  // A wide text that fills the buffer ends with its last whole unit.
+  while (n + 1 < u32BufferBytes && (pText[n] != 0 || pText[n + 1] != 0)) n += 2;
+  return n;
+}
 
 void U_WSTRING_vNarrowWideText(char* pASCII, const char* pUnicode, U32 u32MaxLen) {
   if (u32MaxLen < 2) {
@@ -393,7 +404,8 @@ char* stristr(const char* pstrSource, const char* pStrTofind) {
     const char* at = u == nullptr ? l : (l == nullptr || u < l ? u : l);
     if (at == nullptr) return nullptr;
     U32 i = 1;
-    while (pStrTofind[i] != 0 && at[i] != 0 && ((static_cast<U8>(at[i]) ^ static_cast<U8>(pStrTofind[i])) & ~0x20u) == 0) {
+    while (pStrTofind[i] != 0 && at[i] != 0 &&
+           ((static_cast<U8>(at[i]) ^ static_cast<U8>(pStrTofind[i])) & ~0x20u) == 0) {
       ++i;
     }
     if (pStrTofind[i] == 0) return const_cast<char*>(at);

@@ -95,10 +95,13 @@ void U_WSTRING_vAscii2Unicode(char* pUnicode, const char* pASCII, U32 u32MaxLen,
 void U_WSTRING_vUnicode2Ascii(char* pASCII, const char* pUnicode, U32 u32MaxLen, BOOLEAN bForceUnicode);
 // The wide length in bytes of a text whose kind is not certain (a text of a
 // wide language that may still be narrow bytes, or one taken as wide by the
-// wide-text test): the bytes before its zero unit, read no further than the
-// byte after the narrow reading's zero byte, which every buffer holds. A
-// narrow text of odd length ends with the unit holding its zero byte.
-U32 U_WSTRING_u32TextWideLength(const char* pText);
+// wide-text test) in a buffer of u32BufferBytes bytes from pText: the bytes
+// before its zero unit. The byte after the narrow reading's zero byte tells
+// the kinds apart; a buffer that ends at that zero byte holds a narrow text.
+// A narrow text of odd length ends with the unit holding its zero byte. No
+// byte at or past the buffer's end is read: a text without its terminator in
+// the buffer ends with the buffer's last whole unit.
+U32 U_WSTRING_u32TextWideLength(const char* pText, U32 u32BufferBytes);
 // A text known to be wide (every text of language 26) narrowed unit by unit
 // as U_WSTRING_vUnicode2Ascii narrows, whatever its first unit: at most
 // limit - 1 bytes of source, then a zero byte. Nothing for limit 0.

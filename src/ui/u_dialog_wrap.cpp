@@ -102,11 +102,17 @@ U16 wrap_words(const char* pText, const Measured& m, LINEOFTEXT* lines, U32 W, B
   return n;
 }
 
+// The most text the dialog's lines hold: each line counts its bytes in a
+// U8, two per character.
+constexpr U32 kLaidOutBytes = U_DIALOG_MAX_LINES * 254 + 2;
+
 U16 wrap_characters(const char* pText, LINEOFTEXT* lines, const FONT_DEF* pFont, U32 W, BOOLEAN indent) {
   U16 n = 0;
   U32 off = 0;
-  // A text that is narrow bytes after all ends with its own bytes.
-  const U32 length = U_WSTRING_u32TextWideLength(pText);
+  // A text that is narrow bytes after all ends with its own bytes. The
+  // text comes without its size: it is read no further than the most that
+  // the dialog's lines can hold.
+  const U32 length = U_WSTRING_u32TextWideLength(pText, kLaidOutBytes);
   start_line(&lines[0], pText, FALSE);
   U32 lineBytes = 0;
   U32 lineWidth = 0;

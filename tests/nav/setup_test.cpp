@@ -16,6 +16,7 @@
 #include "unit/t_info_layers.h"
 #include "navdata/u_nav_track.h"
 #include "runtime/model.h"
+#include "runtime/t_nvram.h"
 #include "support/menu_lines.h"
 #include "ui/t_menu.h"
 #include "ui/t_menu_phrases.h"
@@ -202,6 +203,32 @@ TEST_F(NavSetup, SimulatorStartIsWrittenWeaklyInPointOfSale) {
   T_NAV_vSetDefaultSettings(TRUE);
   EXPECT_EQ(get_s32("SNLT"), NAV_SIM_START[0]);
   EXPECT_EQ(get_s32("SNLN"), NAV_SIM_START[1]);
+}
+
+// The testing aid's start point survives the first boot's factory defaults
+// (the quick set-up pending: "SQCD" absent or FALSE) and no other reset; an
+// item it did not give takes the factory value.
+TEST_F(NavSetup, AStartPointGivenAtStartWinsOverTheFirstBootsDefaults) {
+  set_u32("CCST", STATE_SIMULATION);
+  T_NVRAM_vSetTestItems("SNLT=1234567");
+  set_s32("SNLN", -7654321);  // stored, not given at start
+  enum class Quick { kAbsent, kPending, kDone };
+  const struct {
+    Quick quick;
+    S32 snlt;
+  } cases[] = {{Quick::kAbsent, 1234567}, {Quick::kPending, 1234567}, {Quick::kDone, NAV_SIM_START[0]}};
+  for (const auto& c : cases) {
+    set_s32("SNLT", 1234567);
+    set_s32("SNLN", -7654321);
+    remove("SQCD");
+    if (c.quick != Quick::kAbsent) set_bool("SQCD", c.quick == Quick::kDone ? TRUE : FALSE);
+    T_NAV_vSetDefaultSettings(TRUE);
+    EXPECT_EQ(get_s32("SNLT"), c.snlt) << static_cast<int>(c.quick);
+    EXPECT_EQ(get_s32("SNLN"), NAV_SIM_START[1]) << static_cast<int>(c.quick);
+  }
+  T_NVRAM_vResetForTests();
+  EXPECT_EQ(T_NVRAM_bGivenAtStart(FOURCC("SNLT")), FALSE);
+  remove("SQCD");
 }
 
 TEST_F(NavSetup, IceModeTurnsTheChartViewsAround) {
