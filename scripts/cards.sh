@@ -147,10 +147,9 @@ case "$kind" in
     # The simulated boat's start inside the first cell.
     start="$("$py" "$tools/enc/cell_start.py" "${cells[0]}")"
     insert "$made" "$slot"
-    # SQCD=0 counts the quick set-up as done: a boot that still has it to do
-    # takes the factory's start point instead.
+    # The start point holds on a first boot too (the quick set-up pending).
     echo "cards.sh: start the simulated boat inside the first cell with:" >&2
-    echo "TORVEX_NVR_SET=SQCD=0,$start"
+    echo "TORVEX_NVR_SET=$start"
     ;;
   shared)
     slot="$(slot_of "${1:-0}")"
@@ -168,8 +167,9 @@ case "$kind" in
     fi
     # SCSL=1: the flash's basemap is the chart under the map (the edge-mark
     # chart is a lake-chart card without a lake); SACE=1: the shared tiles'
-    # borders are drawn; SQCD=0 counts the quick set-up as done, as a boot
-    # that still has it to do gives the map source back to "Auto".
+    # borders are drawn (both hold on a first boot too); SQCD=0 counts the
+    # quick set-up as done: after a first boot's reset the live map comes with
+    # its contour lines and their depths every foot over the colours.
     echo "cards.sh: start the unit with (then choose \"Normal\"):" >&2
     echo "TORVEX_NVR_SET=SQCD=0,SCSL=1,SACE=1"
     echo "cards.sh: once it runs, give it a receiver at the simulator's start point (another terminal):" >&2

@@ -28,6 +28,7 @@
 #include "runtime/l_sema.h"
 #include "runtime/l_utils.h"
 #include "runtime/lsvc_gen.h"
+#include "runtime/t_nvram.h"
 #include "runtime/model.h"
 #include "text/phrases.h"
 #include "ui/u_menu.h"
@@ -355,6 +356,10 @@ void T_CHART_vSetDefaultSettings(BOOLEAN bForceFactoryDefaults) {
   const U32 priority = bForceFactoryDefaults != FALSE ? P_NORMAL : P_DEFAULT_SETTING;
   const bool domestic = MODEL_bDomesticModel() != FALSE;
   for (const DEFAULT_ROW& r : kDefaults) {
+    // An item the testing aid gave at start (the map source of a ready card,
+    // say) outlives the first boot's reset, which comes while the quick
+    // set-up is pending.
+    if (r.kind != DK_LAYER_SWITCHES && T_NVRAM_bGivenItemHolds(r.id, bForceFactoryDefaults) != FALSE) continue;
     const U32 p = r.alwaysNormal ? static_cast<U32>(P_NORMAL) : priority;
     switch (r.kind) {
       case DK_U32:

@@ -74,11 +74,9 @@ void simulator_start(bool forced) {
   }
   // A start point that the testing aid gave at start wins over the first
   // boot's factory defaults, which come while the quick set-up is pending.
-  BOOLEAN done = FALSE;
-  const bool first_boot =
-      forced && (H_DATABASE_bFetchBoolean(FOURCC("SQCD"), &done, nullptr, nullptr) == FALSE || done == FALSE);
-  if (!first_boot || T_NVRAM_bGivenAtStart(FOURCC("SNLT")) == FALSE) s32("SNLT", at[0], p, D_POSITION_LAT_MM);
-  if (!first_boot || T_NVRAM_bGivenAtStart(FOURCC("SNLN")) == FALSE) s32("SNLN", at[1], p, D_POSITION_LON_MM);
+  const BOOLEAN f = forced ? TRUE : FALSE;
+  if (T_NVRAM_bGivenItemHolds(FOURCC("SNLT"), f) == FALSE) s32("SNLT", at[0], p, D_POSITION_LAT_MM);
+  if (T_NVRAM_bGivenItemHolds(FOURCC("SNLN"), f) == FALSE) s32("SNLN", at[1], p, D_POSITION_LON_MM);
 }
 
 void view_rotation(U32 P) {

@@ -391,6 +391,13 @@ BOOLEAN T_NVRAM_bGivenAtStart(FOURCHARID id) {
   return FALSE;
 }
 
+BOOLEAN T_NVRAM_bGivenItemHolds(FOURCHARID id, BOOLEAN bForced) {
+  if (bForced == FALSE) return FALSE;
+  BOOLEAN done = FALSE;
+  const bool pending = H_DATABASE_bFetchBoolean(FOURCC("SQCD"), &done, nullptr, nullptr) == FALSE || done == FALSE;
+  return pending ? T_NVRAM_bGivenAtStart(id) : FALSE;
+}
+
 void T_NVRAM_vStart() {
   log_me("[%d]%s: LWP ID %ld", 178, "T_NVRAM_vMain", static_cast<long>(syscall(SYS_gettid)));
   if (H_DATABASE_bUpdateEverythingBoolean(FOURCC("CNVR"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES)) {

@@ -77,6 +77,11 @@ void T_NVRAM_vSetTestItems(const char* pList);
 // the defaults of the first boot (the quick set-up still pending): a test's
 // start point, say, is not replaced by the factory's.
 BOOLEAN T_NVRAM_bGivenAtStart(FOURCHARID id);
+// TRUE when a factory default of the item gives way to the value the testing
+// aid wrote at start: the defaults are forced (bForced) while the quick
+// set-up is pending ("SQCD" absent or FALSE: the first boot's reset), and the
+// item was given. Every owner of first-boot defaults asks this per item.
+BOOLEAN T_NVRAM_bGivenItemHolds(FOURCHARID id, BOOLEAN bForced);
 
 // The task's entry: T_NVRAM_vStart, then the wait loop. Never returns.
 void T_NVRAM_vMain();

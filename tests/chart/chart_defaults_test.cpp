@@ -25,6 +25,7 @@
 #include "runtime/h_database.h"
 #include "runtime/l_mbox.h"
 #include "runtime/model.h"
+#include "runtime/t_nvram.h"
 #include "support/database_env.h"
 #include "support/hook_double.h"
 #include "support/log_capture.h"
@@ -197,6 +198,44 @@ TEST_F(ChartDefaultsTest, ForcedDefaultsOwnTheItemsAndOrdinaryOnesLeaveLoadedVal
   }
   // Forced: the international layer word.
   EXPECT_EQ(u32("SLAY"), 0xFFFCFFFFu);
+}
+
+// The first boot's reset (forced, the quick set-up pending: "SQCD" absent or
+// FALSE) leaves the items the testing aid gave at start, a ready card's map
+// source among them; a reset once the set-up is done, and the items not
+// given, take the factory values.
+TEST_F(ChartDefaultsTest, ItemsGivenAtStartOutliveTheFirstBootsReset) {
+  set_model(model_where(false));
+  T_NVRAM_vSetTestItems("SCSL=1,SCDL=1");
+  enum class Quick { kAbsent, kPending, kDone };
+  const struct {
+    Quick quick;
+    U32 scsl, scdl;
+  } cases[] = {{Quick::kAbsent, 1, 1}, {Quick::kPending, 1, 1}, {Quick::kDone, 0, 3}};
+  for (const auto& c : cases) {
+    H_DATABASE_vInit();
+    H_DATABASE_bUpdateValueU32(FOURCC("SCSL"), 1, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FOURCC("SCDL"), 1, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FOURCC("SCMB"), 2, P_NORMAL);  // stored, not given
+    if (c.quick != Quick::kAbsent) {
+      H_DATABASE_bUpdateEverythingBoolean(FOURCC("SQCD"), c.quick == Quick::kDone ? TRUE : FALSE, P_NORMAL,
+                                          D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    }
+    T_CHART_vSetDefaultSettings(TRUE);
+    EXPECT_EQ(u32("SCSL"), c.scsl) << static_cast<int>(c.quick);
+    EXPECT_EQ(u32("SCDL"), c.scdl) << static_cast<int>(c.quick);
+    EXPECT_EQ(u32("SCMB"), 1u) << static_cast<int>(c.quick);
+    // The rest of the table is written all the same.
+    EXPECT_EQ(u32("SCDC"), 4u) << static_cast<int>(c.quick);
+  }
+  // The same question for an ordinary (not forced) set-up: never held.
+  EXPECT_EQ(T_NVRAM_bGivenItemHolds(FOURCC("SCSL"), TRUE), FALSE);  // "SQCD" TRUE from the last case
+  H_DATABASE_vInit();
+  EXPECT_EQ(T_NVRAM_bGivenItemHolds(FOURCC("SCSL"), TRUE), TRUE);
+  EXPECT_EQ(T_NVRAM_bGivenItemHolds(FOURCC("SCSL"), FALSE), FALSE);
+  EXPECT_EQ(T_NVRAM_bGivenItemHolds(FOURCC("SCMB"), TRUE), FALSE);
+  T_NVRAM_vResetForTests();
+  EXPECT_EQ(T_NVRAM_bGivenAtStart(FOURCC("SCSL")), FALSE);
 }
 
 TEST_F(ChartDefaultsTest, ResetLayerIndicesPublishesTheStartValuesForBothPanes) {

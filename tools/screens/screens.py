@@ -426,13 +426,18 @@ def zoom_in_to(unit, scale):
         step(unit, "zoom_in", logged(unit, r"watch SNCS = %d \(valid\)" % (now - 1)))
 
 
+def exit_quick_setup(unit):
+    """EXIT past the first boot's quick set-up, once it is shown."""
+    unit.wait_screen(quick_setup_shown, what="the quick set-up")
+    step(unit, "exit", screen_is(unit, lambda p: panel(p, (200, 100, 599, 379)) < 500))
+
+
 def owner_simulator(unit):
     """A new unit as scripts/run.sh boots it: the splash, MENU, DOWN, RIGHT
     ("Simulator"), EXIT past the disclaimer and the quick set-up."""
     choose_simulator(unit, r"update CVEW to 4$")
     step(unit, "exit", logged(unit, r"system started \(state 4\)"))
-    unit.wait_screen(quick_setup_shown, what="the quick set-up")
-    step(unit, "exit", screen_is(unit, lambda p: panel(p, (200, 100, 599, 379)) < 500))
+    exit_quick_setup(unit)
     unit.wait_log(r"navigation set up for the receiver")
 
 
@@ -601,6 +606,7 @@ def boot_card_enc(unit, shoot):
     unit.env["TORVEX_NVR_SET"] = found.group(1)
     choose_simulator(unit, r"update CVEW to 4$")
     step(unit, "exit", logged(unit, r"system started \(state 4\)"))
+    exit_quick_setup(unit)
     unit.wait_log(r"has valid duz detail chart /mnt/mmc0/")
     unit.wait_log(r"navigation set up for the receiver")
     view_to(unit, 40, presses=12)
