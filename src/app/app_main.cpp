@@ -195,6 +195,9 @@ int APP_nMain(int argc, char** argv) {
   // "debug_sec" is known at the first line.
   L_UTILS_vReadOptions(argc, argv);
   log_me("%s start", model_string);
+  // The root's check comes first: a unit that cannot start says why on its
+  // second line.
+  check_root();
   if (simulated) log_me("start: clock simulated");
   if (clock_unknown) log_me("start: TORVEX_CLOCK \"%.32s\" not known (real or simulated): real time", clock);
   if (gate_fd >= 0) log_me("start: clock gate on descriptor %d", gate_fd);
@@ -202,7 +205,6 @@ int APP_nMain(int argc, char** argv) {
     log_me("start: TORVEX_CLOCK_GATE \"%.32s\" refused (%s): the clock runs free", gate,
            simulated ? "not an open descriptor above 2" : "the clock is not simulated");
   }
-  check_root();
   log_me("start: data folder %s, root %s", L_UTILS_cpGetPathnamePtr(), path_map::root().c_str());
   make_temp_directory();
   // The data folder is made when missing (as the settings store would),

@@ -66,7 +66,7 @@ class AisTargetList : public ::testing::Test {
   }
   // The receiver's next epoch each second, and the AIS report every two.
   void serve(TorvexProcess& unit) {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = unit.now();
     if (now - last_epoch_ >= 1s) {
       receiver_->set_talk(epochs_[next_epoch_++ % epochs_.size()]);
       last_epoch_ = now;
@@ -136,7 +136,7 @@ TEST_F(AisTargetList, TheListOpensFromTheMenuAndRightPutsTheCursorOnTheTarget) {
   test_support::MenuWalk menu(
       [&unit]() -> const std::string& { return unit.out(); },
       [&](const std::string& key) {
-        if (key == "right") std::this_thread::sleep_for(510ms);
+        if (key == "right") unit.sleep_for(510ms);
         return press(unit, pad, key);
       },
       [&](const test_support::MenuWalk::Done& done) { return serve_until(unit, [&] { return done(unit.out()); }); });

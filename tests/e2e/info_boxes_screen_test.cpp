@@ -142,8 +142,8 @@ TEST_F(InfoBoxesScreen, TimeDateAndPositionShowInTheDataBoxColumn) {
   // until it is there, or for ten seconds.)
   std::set<std::string> dates;
   std::set<std::string> times = watched_times(unit.out(), &dates);
-  const auto until = std::chrono::steady_clock::now() + 10s;
-  while (times.count(time->text) == 0 && std::chrono::steady_clock::now() < until) {
+  const auto until = unit.now() + 10s;
+  while (times.count(time->text) == 0 && unit.now() < until) {
     unit.pump(50);
     times = watched_times(unit.out(), &dates);
   }

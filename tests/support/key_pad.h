@@ -139,9 +139,7 @@ class KeyPad {
       return false;
     }
     *ev = input_event{};
-    TorvexProcess* unit = simulated_unit();
-    // The unit's clock is known from its first stand on.
-    if (unit != nullptr && unit->sim_ns() == 0) unit->advance(std::chrono::milliseconds(0));
+    const TorvexProcess* unit = simulated_unit();
     if (unit != nullptr && unit->sim_ns() != 0) {
       ev->time.tv_sec = static_cast<time_t>(unit->sim_ns() / 1000000000u);
       ev->time.tv_usec = static_cast<suseconds_t>(unit->sim_ns() % 1000000000u / 1000u);

@@ -10,12 +10,16 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -40,7 +44,7 @@ std::string child_value(const std::vector<TorvexProcess::EnvChange>& env, const 
 }
 
 // The clock of a unit whose test chose none.
-constexpr bool kSimulatedByDefault = false;
+constexpr bool kSimulatedByDefault = true;
 
 // The units running now, by root (on_root). Guarded by s_units_mutex.
 std::mutex s_units_mutex;
@@ -128,6 +132,8 @@ void TorvexProcess::start(std::vector<std::string> words, const std::string& roo
     std::erase_if(vars, [&prefix](const std::string& v) { return v.starts_with(prefix); });
     if (value != nullptr) vars.push_back(prefix + *value);
   };
+  bool screen_set = false;
+  screen_ = child_value(env, "TORVEX_SCREEN_PNG", &screen_set);
   put("TORVEX_ROOT", &root);
   put("TORVEX_CWD", &cwd);
   for (const EnvChange& e : env) put(e.name, e.unset ? nullptr : &e.value);
@@ -189,6 +195,9 @@ void TorvexProcess::start(std::vector<std::string> words, const std::string& roo
     if (pid_ > 0) {
       gate_fd_ = gate[0];
       gate_used_ = true;
+      // The unit stands at its start until the first grant: from here on
+      // the test's clock is the unit's.
+      wait_idle(0);
     } else {
       close(gate[0]);
     }
@@ -196,6 +205,7 @@ void TorvexProcess::start(std::vector<std::string> words, const std::string& roo
 }
 
 TorvexProcess::~TorvexProcess() {
+  keep(false);
   {
     std::lock_guard<std::mutex> lock(s_units_mutex);
     const auto it = units().find(root_);
@@ -208,6 +218,31 @@ TorvexProcess::~TorvexProcess() {
   if (out_fd_ >= 0) close(out_fd_);
   if (err_fd_ >= 0) close(err_fd_);
   if (gate_fd_ >= 0) close(gate_fd_);
+}
+
+void TorvexProcess::keep(bool at_signal) {
+  const char* folder = std::getenv("TORVEX_TEST_KEEP");
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (folder == nullptr || folder[0] == '\0' || test == nullptr) return;
+  if (!kept_.empty()) {
+    if (!at_signal) std::ofstream(kept_ + ".end.log", std::ios::binary) << out_.substr(kept_at_);
+    return;
+  }
+  std::string name = std::string(test->test_suite_name()) + "." + test->name();
+  std::replace(name.begin(), name.end(), '/', '_');
+  // The units of one test in the order they were kept.
+  static std::map<std::string, int> counts;
+  const std::string base = std::string(folder) + "/" + name + "." + std::to_string(++counts[name]);
+  drain();
+  std::ofstream(base + ".log", std::ios::binary) << out_;
+  if (at_signal) {
+    kept_ = base;
+    kept_at_ = out_.size();
+  }
+  std::error_code ec;
+  if (!screen_.empty() && std::filesystem::exists(screen_, ec)) {
+    std::filesystem::copy_file(screen_, base + ".png", std::filesystem::copy_options::overwrite_existing, ec);
+  }
 }
 
 std::chrono::steady_clock::time_point TorvexProcess::now() const {
@@ -296,11 +331,6 @@ bool TorvexProcess::advance(std::chrono::milliseconds ms) {
     drain();
     return false;
   }
-  // The unit's first stand, at its start, before the first grant.
-  if (sim_ns_ == 0 && !wait_idle(0)) {
-    dead_ns_ += step_ns;
-    return false;
-  }
   const std::uint64_t target = sim_ns_ + step_ns;
   const std::string grant = "until " + std::to_string(target) + "\n";
   if (send(gate_fd_, grant.data(), grant.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(grant.size())) {
@@ -352,6 +382,7 @@ bool TorvexProcess::wait_for_output(const std::string& text, std::chrono::millis
 }
 
 void TorvexProcess::send_signal(int signo) {
+  if (pid_ > 0 && !exited_) keep(true);
   if (pid_ > 0 && !exited_) kill(pid_, signo);
 }
 

@@ -110,6 +110,12 @@ class TorvexProcess {
   // Reads the gate until the unit reports itself idle at `target` or later.
   bool wait_idle(std::uint64_t target);
   void reap();
+  // With TORVEX_TEST_KEEP=<folder>: the unit's output and its last screen
+  // kept there under the test's name, for a comparison of two runs
+  // (scripts/same_twice.sh): at the test's first signal to the unit (whose
+  // moment of delivery is the host's) what came until then, and at the end
+  // the rest as "<name>.end.log"; else all of it at the end.
+  void keep(bool at_signal);
 
   pid_t pid_ = -1;
   int out_fd_ = -1;
@@ -122,6 +128,9 @@ class TorvexProcess {
   bool gate_used_ = false;  // the unit ran behind a gate (it may have ended)
   std::string gate_in_;     // what the gate said, not yet a whole line
   std::string root_;
+  std::string screen_;  // the unit's TORVEX_SCREEN_PNG, if any
+  std::string kept_;    // the base name kept at the first signal, if any
+  size_t kept_at_ = 0;  // how much of the output that kept
   std::uint64_t sim_ns_ = 0;
   std::uint64_t dead_ns_ = 0;  // pumped after the unit ended or hung
   bool hung_ = false;
