@@ -120,6 +120,7 @@ TEST_F(AisTargetList, TheListOpensFromTheMenuAndRightPutsTheCursorOnTheTarget) {
   const int gps = test_support::open_serial_peer(root_.path(), 1, 60s, [&unit] { unit.pump(5); });
   ASSERT_GE(gps, 0) << unit.out() << unit.err();
   receiver_ = std::make_unique<test_support::UbloxPeer>(gps, 9600);
+  receiver_->set_clock([&unit] { return unit.now(); });
   ais_fd_ = test_support::open_serial_peer(root_.path(), 2, 60s, [&unit] { unit.pump(5); });
   ASSERT_GE(ais_fd_, 0) << unit.out() << unit.err();
 

@@ -119,7 +119,8 @@ TEST(BtRemote, DongleMenusSyncDataPageAndViewStep) {
   ASSERT_TRUE(pad.ok()) << pad.error();
   // quit_sec only ends a unit the test lost.
   TorvexProcess unit(root.path(), {"quit_sec", "400"},
-                     {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_WATCH", "CMNU"}});
+                     {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_WATCH", "CMNU"},
+                      TorvexProcess::real_time()});
   torvex_test::UnitWait wait(unit, png);
   // Each key once the unit has handled the one before it; each wait allows a
   // minute (the dialog's end was 40 s), as the unit is seconds late on a

@@ -91,7 +91,8 @@ TEST(CaptureMark, MarkWhileRecordingMakesTheNextWaypoint) {
               r.text.size() > 8 && r.text.compare(r.text.size() - 8, 8, " Created") == 0)
             return true;
         return false;
-      });
+      },
+      [&unit] { return unit.now(); });
   test_support::keep_screen(png, "capture_mark_banner.png");
   std::string texts;
   for (const std::string& t : seen) texts += "[" + t + "]";

@@ -90,7 +90,8 @@ TEST(ChartInstrumentView, TheDestinationTabNamesTheWaypointAndView41DrawsTheComp
         return l.view == 40 && test_support::text_record(l, "WP001", [](const test_support::DrawRecord& r) {
                  return r.layer == kChartDataBoxes;
                }) != nullptr;
-      });
+      },
+      [&unit] { return unit.now(); });
   test_support::keep_screen(png, "chart_destination_tab.png");
   ASSERT_TRUE(named) << test_support::all_texts(log) << unit.out();
 
@@ -110,7 +111,8 @@ TEST(ChartInstrumentView, TheDestinationTabNamesTheWaypointAndView41DrawsTheComp
           if (r.kind == test_support::DrawRecord::kText && on_strip(r) && degrees_label(test_support::trimmed(r.text)))
             ++labels;
         return l.view == 41 && labels >= 2;
-      });
+      },
+      [&unit] { return unit.now(); });
   test_support::keep_screen(png, "chart_instrument_view.png");
   EXPECT_TRUE(strip) << test_support::all_texts(log) << unit.out();
   unit.send_signal(SIGTERM);

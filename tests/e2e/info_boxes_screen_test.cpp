@@ -128,7 +128,8 @@ TEST_F(InfoBoxesScreen, TimeDateAndPositionShowInTheDataBoxColumn) {
       [](const test_support::DrawLog& l) {
         return find_text(l, 1, is_time) != nullptr && find_text(l, 1, is_date) != nullptr &&
                find_text(l, 2, is_lat) != nullptr && find_text(l, 2, is_lon) != nullptr;
-      });
+      },
+      [&unit] { return unit.now(); });
   ASSERT_TRUE(shown) << unit.out();
   const auto* time = find_text(log, 1, is_time);
   const auto* date = find_text(log, 1, is_date);

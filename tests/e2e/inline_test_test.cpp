@@ -130,7 +130,8 @@ TEST(InlineTestStation, TakesTheUnitOverAndDrivesTheTests) {
   TorvexProcess unit(root.path(), {"quit_sec", "600"},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
-                      {"TORVEX_WATCH", "CCST,CVEW,STTP"}});
+                      {"TORVEX_WATCH", "CCST,CVEW,STTP"},
+                      TorvexProcess::real_time()});
   torvex_test::UnitWait wait(unit, png);
   ASSERT_TRUE(unit.wait_for_output("system started", 60s)) << unit.out();
   const std::string peer = test_support::wait_serial_peer(root.path(), 2, 60s, [&unit] { unit.pump(10); });
