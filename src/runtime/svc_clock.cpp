@@ -649,9 +649,8 @@ void* gate_main(void* arg) {
     for (size_t end = line.find('\n'); end != std::string::npos; end = line.find('\n')) {
       const std::string word = line.substr(0, end);
       line.erase(0, end + 1);
-      unsigned long long until = 0;
-      char rest = 0;
-      if (std::sscanf(word.c_str(), "until %llu%c", &until, &rest) != 1) {
+      U64 until = 0;
+      if (!gate_grant_of(word.data(), word.size(), &until)) {
         std::fprintf(stderr, "simulated clock: gate line refused: %.64s\n", word.c_str());
         continue;
       }
@@ -694,6 +693,21 @@ void use_gate(int fd) {
   std::lock_guard<std::mutex> lock(s_sim_mutex);
   s_gate_fd.store(-1);
   s_horizon.store(kNever);
+}
+
+bool gate_grant_of(const char* line, size_t size, U64* until_ns) {
+  static constexpr char kHead[] = "until ";
+  constexpr size_t kHeadSize = sizeof kHead - 1;
+  if (line == nullptr || size <= kHeadSize || std::memcmp(line, kHead, kHeadSize) != 0) return false;
+  U64 value = 0;
+  for (size_t i = kHeadSize; i < size; ++i) {
+    const unsigned digit = static_cast<unsigned char>(line[i]) - static_cast<unsigned>('0');
+    if (digit > 9) return false;
+    if (value > (~0ull - digit) / 10) return false;  // past 64 bits
+    value = value * 10 + digit;
+  }
+  *until_ns = value;
+  return true;
 }
 
 U64 gate_horizon() { return s_gate_fd.load() >= 0 ? s_horizon.load() : kNever; }

@@ -160,6 +160,10 @@ SimStart* sim_start_args(const char* name, void* (*start)(void*), void* arg);
 void use_gate(int fd);
 // The horizon granted last (kNever: no gate, or the gate ended).
 U64 gate_horizon();
+// Reads one line of the gate (without its new-line): "until " and a decimal
+// number of nanoseconds that fits 64 bits, nothing else. False for any
+// other line (a sign, a space too many, a number too large).
+bool gate_grant_of(const char* line, size_t size, U64* until_ns);
 // The numbers of joined threads, of those not blocked (running or woken),
 // and of the clock's jumps; for tests and the report.
 struct SimCounts {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,6 +160,37 @@ TEST_F(ClockGate, AByteWrittenBeforeAGrantIsTakenBeforeTheClockMoves) {
   threads_.clear();
   close(fds[0]);
   close(fds[1]);
+}
+
+// A grant is "until " and the nanoseconds, nothing else: a sign, a space,
+// a number past 64 bits or anything after it is refused.
+TEST(ClockGateLine, AGrantIsUntilAndADecimalNumberThatFits64Bits) {
+  struct Case {
+    const char* line;
+    bool taken;
+    U64 until;
+  };
+  const Case cases[] = {
+      {"until 0", true, 0},
+      {"until 7000250000000", true, 7000250000000ull},
+      {"until 18446744073709551615", true, 18446744073709551615ull},
+      {"until 18446744073709551616", false, 0},
+      {"until 99999999999999999999", false, 0},
+      {"until -1", false, 0},
+      {"until +5", false, 0},
+      {"until  5", false, 0},
+      {"until 5 ", false, 0},
+      {"until 5x", false, 0},
+      {"until ", false, 0},
+      {"until", false, 0},
+      {"Until 5", false, 0},
+      {"", false, 0},
+  };
+  for (const Case& c : cases) {
+    U64 until = 12345;
+    EXPECT_EQ(svc_clock::gate_grant_of(c.line, std::strlen(c.line), &until), c.taken) << c.line;
+    EXPECT_EQ(until, c.taken ? c.until : 12345u) << c.line;
+  }
 }
 
 // When the test closes the gate, the clock runs free again.
