@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Proves that the tests which run in real time hold on a loaded machine.
+# Proves that the tests which run in real time, and the end-to-end tests on
+# simulated time, hold on a loaded machine.
 #   scripts/flakes.sh [repeats] [ctest arguments]
-# Builds the test build, then runs the CTest tests labelled "realtime" `repeats`
+# Builds the test build, then runs the CTest tests labelled "realtime" and those
+# labelled "e2e" (the end-to-end tests on simulated time) `repeats`
 # times (default 5) at twice the job count of scripts/jobs.sh, that many at once,
 # beside one busy loop per core, and prints each test that failed with how often. Exits non-zero
 # when any failed. CI does not run it: it is the tool to show that a change made
@@ -37,8 +39,8 @@ done
 cd "$here/build/test"
 rm -rf flakes
 for ((r = 1; r <= repeats; ++r)); do
-  echo "== flakes: run $r of $repeats (ctest -j $((2 * jobs)) -L realtime, $cores busy loops)"
-  ctest -j "$((2 * jobs))" -L realtime --output-on-failure "$@" >"$work/run$r.log" 2>&1 || true
+  echo "== flakes: run $r of $repeats (ctest -j $((2 * jobs)) -L 'realtime|^e2e\$', $cores busy loops)"
+  ctest -j "$((2 * jobs))" -L 'realtime|^e2e$' --output-on-failure "$@" >"$work/run$r.log" 2>&1 || true
   grep -E '^[[:space:]]*[0-9]+ - .* \((Failed|Timeout|SEGFAULT|Subprocess aborted|Exception|Not Run)' \
     "$work/run$r.log" | sed -E 's/^[[:space:]]*[0-9]+ - ([^ ]+).*/\1/' >>"$work/failed.txt" || true
   tail -n 3 "$work/run$r.log" | grep -E 'tests passed|Total Test time' || true
@@ -48,7 +50,7 @@ for ((r = 1; r <= repeats; ++r)); do
     echo "   (its output: build/test/flakes/run$r.log)"
   fi
   if grep -q 'No tests were found' "$work/run$r.log"; then
-    echo "flakes.sh: no test carries the label realtime" >&2
+    echo "flakes.sh: no test carries the label realtime or e2e" >&2
     exit 2
   fi
 done
@@ -58,4 +60,4 @@ if [[ -s "$work/failed.txt" ]]; then
   sort "$work/failed.txt" | uniq -c | sort -rn
   exit 1
 fi
-echo "== flakes: 0 failures in $repeats runs of every realtime test"
+echo "== flakes: 0 failures in $repeats runs of every realtime and end-to-end test"

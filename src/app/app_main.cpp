@@ -1,5 +1,6 @@
 #include "app/app_main.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <csignal>
@@ -168,6 +169,21 @@ int APP_nMain(int argc, char** argv) {
   const bool simulated = clock != nullptr && std::strcmp(clock, "simulated") == 0;
   const bool clock_unknown = clock != nullptr && !simulated && clock[0] != '\0' && std::strcmp(clock, "real") != 0;
   if (simulated) svc_clock::use_simulated();
+  // TORVEX_CLOCK_GATE=<fd> (a testing aid, with simulated time): a test
+  // steps the clock through an inherited socket (svc_clock::use_gate).
+  const char* gate = std::getenv("TORVEX_CLOCK_GATE");
+  int gate_fd = -1;
+  const bool gate_asked = gate != nullptr && gate[0] != '\0';
+  if (simulated && gate_asked) {
+    char* end = nullptr;
+    const long fd = std::strtol(gate, &end, 10);
+    if (end != gate && *end == '\0' && fd > 2 && fd < 65536 && fcntl(static_cast<int>(fd), F_GETFD) >= 0) {
+      gate_fd = static_cast<int>(fd);
+      // Not for the unit's children: the test must see the gate end with the unit.
+      (void)fcntl(gate_fd, F_SETFD, FD_CLOEXEC);
+      svc_clock::use_gate(gate_fd);
+    }
+  }
   L_UTILS_vMarkProcessStart();
   std::signal(SIGPIPE, SIG_IGN);
   if (APP_bHelpAsked(argc, argv)) {
@@ -179,9 +195,16 @@ int APP_nMain(int argc, char** argv) {
   // "debug_sec" is known at the first line.
   L_UTILS_vReadOptions(argc, argv);
   log_me("%s start", model_string);
+  // The root's check comes first: a unit that cannot start says why on its
+  // second line.
+  check_root();
   if (simulated) log_me("start: clock simulated");
   if (clock_unknown) log_me("start: TORVEX_CLOCK \"%.32s\" not known (real or simulated): real time", clock);
-  check_root();
+  if (gate_fd >= 0) log_me("start: clock gate on descriptor %d", gate_fd);
+  if (gate_asked && gate_fd < 0) {
+    log_me("start: TORVEX_CLOCK_GATE \"%.32s\" refused (%s): the clock runs free", gate,
+           simulated ? "not an open descriptor above 2" : "the clock is not simulated");
+  }
   log_me("start: data folder %s, root %s", L_UTILS_cpGetPathnamePtr(), path_map::root().c_str());
   make_temp_directory();
   // The data folder is made when missing (as the settings store would),

@@ -13,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace svc_clock {
@@ -74,6 +75,10 @@ struct SimThread {
   int wake_fd = -1;                // its eventfd: sleeps and outside waits
   const char* what = "";
   std::condition_variable baton_cond;  // its turn to run came
+  // In an outside wait: a copy of the descriptors it waits on, looked at
+  // once more before the clock moves.
+  std::array<pollfd, 15> outside{};
+  nfds_t outside_count = 0;
 };
 
 std::atomic<bool> s_simulated{false};
@@ -93,6 +98,17 @@ SimThread* s_baton = nullptr;
 std::deque<SimThread*>& s_ready = *new std::deque<SimThread*>;
 int s_expected = 0;
 thread_local SimThread* t_sim = nullptr;
+
+// The clock gate (use_gate): its descriptor (-1: none), the horizon the
+// clock does not pass, and whether the unit reported itself idle at it.
+// Guarded by s_sim_mutex; the descriptor and horizon are atomic for readers
+// outside it.
+std::atomic<int> s_gate_fd{-1};
+std::atomic<U64> s_horizon{kNever};
+bool s_idle_reported = false;
+// Counts the gates opened: a gate's reader that outlives its gate (ended,
+// or another opened on the same descriptor number) knows it by this.
+U64 s_gate_generation = 0;
 
 // A joined thread that ends without sim_leave (pthread_exit, a return past
 // it) leaves as its thread-local objects go.
@@ -162,13 +178,49 @@ void sim_wake_first_due_locked() {
   if (next != nullptr) sim_wake_locked(next);
 }
 
+// Wakes a thread in an outside wait whose descriptors are ready now (the
+// outside wrote before the clock would move, and the thread's own poll has
+// not yet seen it); true when one was woken. s_sim_mutex held.
+bool sim_wake_outside_ready_locked() {
+  for (SimThread* t : s_sim_threads) {
+    if (!t->blocked || t->outside_count == 0) continue;
+    std::array<pollfd, 15> fds = t->outside;
+    if (poll(fds.data(), t->outside_count, 0) > 0) {
+      sim_wake_locked(t);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Tells the gate that the unit stands at the horizon. s_sim_mutex held.
+void sim_report_idle_locked() {
+  const int fd = s_gate_fd.load();
+  if (fd < 0 || s_idle_reported) return;
+  s_idle_reported = true;
+  char line[32];
+  const int n = std::snprintf(line, sizeof line, "idle %llu\n", static_cast<unsigned long long>(s_virtual_mono.load()));
+  (void)!write(fd, line, static_cast<size_t>(n));
+}
+
 // When nothing runs: moves the clock to the earliest deadline of the blocked
-// threads and wakes those whose deadline it reached. s_sim_mutex held.
+// threads and wakes those whose deadline it reached; with a gate, never past
+// its horizon. s_sim_mutex held.
 void sim_advance_locked() {
   if (s_sim_running > 0) return;
+  if (sim_wake_outside_ready_locked()) return;
   U64 first = kNever;
   for (const SimThread* t : s_sim_threads) {
     if (t->blocked) first = std::min(first, t->deadline);
+  }
+  const U64 horizon = s_horizon.load();
+  if (s_gate_fd.load() >= 0 && (first == kNever || first > horizon)) {
+    if (horizon > s_virtual_mono.load()) {
+      s_virtual_mono.store(horizon);
+      ++s_sim_jumps;
+    }
+    sim_report_idle_locked();
+    return;
   }
   if (first == kNever) return;  // everything waits for the outside
   if (first > s_virtual_mono.load()) {
@@ -186,9 +238,12 @@ SimThread* sim_self() {
 
 // Counts `me` as blocked until `deadline_ns`, on `cond` or its eventfd.
 // False when the deadline has passed already (not blocked).
-bool sim_block(SimThread* me, U64 deadline_ns, pthread_cond_t* cond, const char* what) {
+bool sim_block(SimThread* me, U64 deadline_ns, pthread_cond_t* cond, const char* what,
+               const pollfd* outside = nullptr, nfds_t outside_count = 0) {
   std::lock_guard<std::mutex> lock(s_sim_mutex);
   if (deadline_ns <= s_virtual_mono.load()) return false;
+  me->outside_count = std::min<nfds_t>(outside_count, me->outside.size());
+  for (nfds_t i = 0; i < me->outside_count; ++i) me->outside[i] = pollfd{outside[i].fd, outside[i].events, 0};
   me->blocked = true;
   me->woken.store(false);
   me->deadline = deadline_ns;
@@ -211,6 +266,7 @@ void sim_unblock(SimThread* me) {
   me->cond = nullptr;
   me->deadline = kNever;
   me->what = "";
+  me->outside_count = 0;
   take_baton_locked(me, lock);
 }
 
@@ -372,7 +428,7 @@ int poll_until(pollfd* fds, nfds_t count, U64 deadline_ns) {
   all[count] = pollfd{me->wake_fd, POLLIN, 0};
   // Ready already: no wait, and the clock need not hold for it.
   int ready = poll(all.data(), count, 0);
-  if (ready != 0 || !sim_block(me, deadline_ns, nullptr, "outside")) {
+  if (ready != 0 || !sim_block(me, deadline_ns, nullptr, "outside", fds, count)) {
     std::copy(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count), fds);
     return ready;
   }
@@ -506,6 +562,8 @@ void advance_ns(U64 ns) {
 
 void use_real() {
   s_wall_offset.store(0);
+  s_gate_fd.store(-1);
+  s_horizon.store(kNever);
   if (s_simulated.exchange(false)) {
     // Every simulated waiter looks again, on the real clock.
     std::lock_guard<std::mutex> lock(s_sim_mutex);
@@ -567,6 +625,92 @@ void use_simulated(U64 start_ns, S64 wall_start_ns, bool join_caller) {
 }
 
 bool is_simulated() { return s_simulated.load(std::memory_order_acquire); }
+
+namespace {
+// Reads the test's grants ("until <ns>") from the gate. It takes no part
+// in simulated time: it stands for the test. At the gate's end the clock
+// runs free.
+struct GateArgs {
+  int fd;
+  U64 generation;
+};
+void* gate_main(void* arg) {
+  const GateArgs args = *static_cast<GateArgs*>(arg);
+  delete static_cast<GateArgs*>(arg);
+  const int fd = args.fd;
+  const auto mine = [&args] { return s_gate_fd.load() >= 0 && s_gate_generation == args.generation; };
+  std::string line;
+  char buf[256];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    line.append(buf, static_cast<size_t>(n));
+    for (size_t end = line.find('\n'); end != std::string::npos; end = line.find('\n')) {
+      const std::string word = line.substr(0, end);
+      line.erase(0, end + 1);
+      U64 until = 0;
+      if (!gate_grant_of(word.data(), word.size(), &until)) {
+        std::fprintf(stderr, "simulated clock: gate line refused: %.64s\n", word.c_str());
+        continue;
+      }
+      std::lock_guard<std::mutex> lock(s_sim_mutex);
+      if (!mine()) continue;  // an old gate: read on to its end
+      if (until > s_horizon.load()) s_horizon.store(until);
+      s_idle_reported = false;
+      if (s_simulated.load()) sim_advance_locked();
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(s_sim_mutex);
+    if (mine()) {
+      s_gate_fd.store(-1);
+      s_horizon.store(kNever);
+      if (s_simulated.load()) sim_advance_locked();
+    }
+  }
+  // The gate's descriptor is its reader's: nothing writes on it any more.
+  close(fd);
+  return nullptr;
+}
+}  // namespace
+
+void use_gate(int fd) {
+  auto* args = new GateArgs{fd, 0};
+  {
+    std::lock_guard<std::mutex> lock(s_sim_mutex);
+    s_horizon.store(s_virtual_mono.load());
+    s_idle_reported = false;
+    s_gate_fd.store(fd);
+    args->generation = ++s_gate_generation;
+  }
+  pthread_t gate{};
+  if (pthread_create(&gate, nullptr, gate_main, args) == 0) {
+    pthread_detach(gate);
+    return;
+  }
+  delete args;
+  std::lock_guard<std::mutex> lock(s_sim_mutex);
+  s_gate_fd.store(-1);
+  s_horizon.store(kNever);
+}
+
+bool gate_grant_of(const char* line, size_t size, U64* until_ns) {
+  static constexpr char kHead[] = "until ";
+  constexpr size_t kHeadSize = sizeof kHead - 1;
+  if (line == nullptr || size <= kHeadSize || std::memcmp(line, kHead, kHeadSize) != 0) return false;
+  U64 value = 0;
+  for (size_t i = kHeadSize; i < size; ++i) {
+    const unsigned digit = static_cast<unsigned char>(line[i]) - static_cast<unsigned>('0');
+    if (digit > 9) return false;
+    if (value > (~0ull - digit) / 10) return false;  // past 64 bits
+    value = value * 10 + digit;
+  }
+  *until_ns = value;
+  return true;
+}
+
+U64 gate_horizon() { return s_gate_fd.load() >= 0 ? s_horizon.load() : kNever; }
 
 void sim_join(const char* name) {
   if (!s_simulated.load(std::memory_order_acquire) || t_sim != nullptr) return;

@@ -144,6 +144,26 @@ struct SimStart {
 };
 void* sim_thread_main(void* start);
 SimStart* sim_start_args(const char* name, void* (*start)(void*), void* arg);
+// ---- The clock gate (a testing aid, TORVEX_CLOCK_GATE=<fd>) ----
+// Simulated time that a test steps through: the clock never moves past the
+// horizon the test granted (at first the start: the clock stands until the
+// first grant). When every thread waits and no deadline lies at or before
+// the horizon, the clock moves to the horizon and the unit writes
+// "idle <ns>\n" (the clock's time) on `fd`; the test then looks at the unit
+// (its output, its screen: everything stands) and writes "until <ns>\n" to
+// grant more, perhaps after a key. A grant at the horizon itself makes the
+// unit take what the test wrote and report again. Before the clock moves,
+// every outside wait is looked at once more: a byte written before a grant is
+// taken at the time the clock stood at when the grant came. At the gate's end
+// (the test closed it) the clock runs free. `fd`, a connected socket, is the
+// gate's from now on: a reader thread closes it at the gate's end.
+void use_gate(int fd);
+// The horizon granted last (kNever: no gate, or the gate ended).
+U64 gate_horizon();
+// Reads one line of the gate (without its new-line): "until " and a decimal
+// number of nanoseconds that fits 64 bits, nothing else. False for any
+// other line (a sign, a space too many, a number too large).
+bool gate_grant_of(const char* line, size_t size, U64* until_ns);
 // The numbers of joined threads, of those not blocked (running or woken),
 // and of the clock's jumps; for tests and the report.
 struct SimCounts {

@@ -79,7 +79,7 @@ TEST_F(AisMenuE2e, OneAisSentenceBringsTheAisMenuIntoAccessories) {
   // delay: the sentence goes again until the unit has taken it.
   const std::string sentence = ais_sentence("AIVDM,1,1,,A,13u?etPv2;0n:dDPwUM1U1Cb069D,0");
   bool taken = false;
-  for (const auto end = std::chrono::steady_clock::now() + 120s; !taken && std::chrono::steady_clock::now() < end;) {
+  for (const auto end = unit.now() + 120s; !taken && unit.now() < end;) {
     ASSERT_EQ(test_support::write_serial_all(fd, sentence, 60s, [&unit] { unit.pump(10); }), 0);
     taken = unit.wait_for_output("T_NAV_vSetupAISMenuItems: AIS menu items registered", 2s);
   }

@@ -66,7 +66,7 @@ class AisTargetList : public ::testing::Test {
   }
   // The receiver's next epoch each second, and the AIS report every two.
   void serve(TorvexProcess& unit) {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = unit.now();
     if (now - last_epoch_ >= 1s) {
       receiver_->set_talk(epochs_[next_epoch_++ % epochs_.size()]);
       last_epoch_ = now;
@@ -120,6 +120,7 @@ TEST_F(AisTargetList, TheListOpensFromTheMenuAndRightPutsTheCursorOnTheTarget) {
   const int gps = test_support::open_serial_peer(root_.path(), 1, 60s, [&unit] { unit.pump(5); });
   ASSERT_GE(gps, 0) << unit.out() << unit.err();
   receiver_ = std::make_unique<test_support::UbloxPeer>(gps, 9600);
+  receiver_->set_clock([&unit] { return unit.now(); });
   ais_fd_ = test_support::open_serial_peer(root_.path(), 2, 60s, [&unit] { unit.pump(5); });
   ASSERT_GE(ais_fd_, 0) << unit.out() << unit.err();
 
@@ -136,7 +137,7 @@ TEST_F(AisTargetList, TheListOpensFromTheMenuAndRightPutsTheCursorOnTheTarget) {
   test_support::MenuWalk menu(
       [&unit]() -> const std::string& { return unit.out(); },
       [&](const std::string& key) {
-        if (key == "right") std::this_thread::sleep_for(510ms);
+        if (key == "right") unit.sleep_for(510ms);
         return press(unit, pad, key);
       },
       [&](const test_support::MenuWalk::Done& done) { return serve_until(unit, [&] { return done(unit.out()); }); });

@@ -58,8 +58,8 @@ class PeerRun {
   // Drains the unit's output until the peer has ended (at most `limit`); the
   // peer's output.
   std::string finish(TorvexProcess& unit, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done_.load() && std::chrono::steady_clock::now() < end) unit.pump(20);
+    const auto end = unit.now() + limit;
+    while (!done_.load() && unit.now() < end) unit.pump(20);
     thread_.join();
     return out_;
   }
@@ -100,8 +100,8 @@ std::vector<std::string> remote_menu_lines(const std::string& out, const std::st
 bool screen_reaches(TorvexProcess& unit, const std::string& png,
                     const std::function<bool(const test_support::DecodedPng&)>& shown, std::chrono::seconds limit,
                     test_support::DecodedPng* last) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
+  const auto end = unit.now() + limit;
+  while (unit.now() < end) {
     std::string error;
     if (test_support::decode_png(png, last, &error) && last->width == 800 && shown(*last)) return true;
     unit.pump(50);
@@ -119,7 +119,8 @@ TEST(BtRemote, DongleMenusSyncDataPageAndViewStep) {
   ASSERT_TRUE(pad.ok()) << pad.error();
   // quit_sec only ends a unit the test lost.
   TorvexProcess unit(root.path(), {"quit_sec", "400"},
-                     {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_WATCH", "CMNU"}});
+                     {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_WATCH", "CMNU"},
+                      TorvexProcess::real_time()});
   torvex_test::UnitWait wait(unit, png);
   // Each key once the unit has handled the one before it; each wait allows a
   // minute (the dialog's end was 40 s), as the unit is seconds late on a
@@ -226,8 +227,8 @@ TEST(BtRemote, DongleMenusSyncDataPageAndViewStep) {
   // VIEW2 steps the view.
   const int before = test_support::occurrences(unit.out(), "update CVEW to");
   run_peer(unit, peer, {"click:view2", "sleep:2"}, 30s);
-  const auto end = std::chrono::steady_clock::now() + 20s;
-  while (test_support::occurrences(unit.out(), "update CVEW to") == before && std::chrono::steady_clock::now() < end) {
+  const auto end = unit.now() + 20s;
+  while (test_support::occurrences(unit.out(), "update CVEW to") == before && unit.now() < end) {
     unit.pump(50);
   }
   EXPECT_GT(test_support::occurrences(unit.out(), "update CVEW to"), before) << unit.out();

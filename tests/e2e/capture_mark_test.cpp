@@ -72,9 +72,9 @@ TEST(CaptureMark, MarkWhileRecordingMakesTheNextWaypoint) {
   // Twenty seconds of the boat's travel (a mark at the start waypoint's
   // place would find it there), then MARK while recording: the next
   // waypoint and its banner over view 155.
-  const auto started = std::chrono::steady_clock::now();
+  const auto started = unit.now();
   ASSERT_TRUE(wait.until([&](const std::string&, const test_support::DecodedPng&) {
-    return std::chrono::steady_clock::now() - started >= 20s;
+    return unit.now() - started >= 20s;
   }, 60s)) << unit.out();
   from = unit.out().size();
   ASSERT_TRUE(wait.press_taken(pad, "mark")) << unit.out();
@@ -91,7 +91,8 @@ TEST(CaptureMark, MarkWhileRecordingMakesTheNextWaypoint) {
               r.text.size() > 8 && r.text.compare(r.text.size() - 8, 8, " Created") == 0)
             return true;
         return false;
-      });
+      },
+      [&unit] { return unit.now(); });
   test_support::keep_screen(png, "capture_mark_banner.png");
   std::string texts;
   for (const std::string& t : seen) texts += "[" + t + "]";

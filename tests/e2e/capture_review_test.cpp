@@ -37,8 +37,8 @@ double capture_time_of(const std::string& out, const std::string& text) {
   std::istringstream fields(out.substr(begin == std::string::npos ? 0 : begin + 1));
   return fields >> since_previous >> since_start ? since_start : -1;
 }
-double capture_monotonic_now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+double capture_monotonic_now(const TorvexProcess& unit) {
+  return std::chrono::duration<double>(unit.now().time_since_epoch()).count();
 }
 
 // From the 2D sonar view, once the sonar's task holds the cursor pad, VIEW
@@ -105,14 +105,14 @@ TEST(CaptureReviewRun, RecordAMinuteThenScreenshotAndPlayIt) {
   ASSERT_NO_FATAL_FAILURE(start_recording(unit, pad, wait));
   const double started = capture_time_of(unit.out(), "watch CSRE = 1 (valid)");
   ASSERT_GT(started, 0) << unit.out();
-  ASSERT_TRUE(wait.until([started](const std::string&, const test_support::DecodedPng&) {
-    return capture_monotonic_now() - started >= 62.0;
+  ASSERT_TRUE(wait.until([started, &unit](const std::string&, const test_support::DecodedPng&) {
+    return capture_monotonic_now(unit) - started >= 62.0;
   }, 120s)) << unit.out();
   ASSERT_NO_FATAL_FAILURE(first_xpress_line(unit, pad, wait));
   ASSERT_TRUE(wait.output("watch CSRE = 0 (valid)", 120s)) << unit.out();
   // The recording's header is written as it closes.
   const std::string rec = root.path() + "/cards/sd0/RECORD/R00001.DAT";
-  for (const auto end = std::chrono::steady_clock::now() + 60s; !fs::exists(rec) && std::chrono::steady_clock::now() < end;)
+  for (const auto end = unit.now() + 60s; !fs::exists(rec) && unit.now() < end;)
     unit.pump(100);
   EXPECT_TRUE(fs::exists(rec));
   // The list shows the recording at its top: the recording picture in the
@@ -178,7 +178,7 @@ TEST(CaptureReviewRun, ARecordingCutBySigkillPlaysAtTheNextStart) {
     torvex_test::UnitWait wait(unit, "");
     ASSERT_NO_FATAL_FAILURE(to_capture_view(unit, pad, wait));
     ASSERT_NO_FATAL_FAILURE(start_recording(unit, pad, wait));
-    for (const auto end = std::chrono::steady_clock::now() + 13s; std::chrono::steady_clock::now() < end;) unit.pump(100);
+    for (const auto end = unit.now() + 13s; unit.now() < end;) unit.pump(100);
     ASSERT_EQ(unit.out().find("watch CSRE = 0", unit.out().find("watch CSRE = 1")), std::string::npos)
         << "the recording ran until the cut\n"
         << unit.out();
@@ -238,7 +238,7 @@ TEST(CaptureReviewRun, StoreDemoWithACardScriptShowsItsFirstBalloon) {
   bool shown = false;
   // Looked at once a second: a decode of the screen costs a busy machine's
   // core a good part of a second, and the unit needs it more.
-  for (const auto end = std::chrono::steady_clock::now() + 200s; !shown && std::chrono::steady_clock::now() < end;) {
+  for (const auto end = unit.now() + 200s; !shown && unit.now() < end;) {
     unit.pump(1000);
     if (!test_support::grab_screen(png, &img)) continue;
     const std::uint32_t band = img.at(left + 100, top + 3);

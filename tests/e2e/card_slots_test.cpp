@@ -70,8 +70,8 @@ int notice_rows(const std::string& png) {
 
 // Polls the screen until `want` holds, for at most `limit`.
 bool screen_until(TorvexProcess& unit, const std::string& png, bool shown, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
+  const auto end = unit.now() + limit;
+  while (unit.now() < end) {
     const int rows = notice_rows(png);
     if (rows >= 0 && (shown ? rows > 0 : rows == 0)) return true;
     unit.pump(100);

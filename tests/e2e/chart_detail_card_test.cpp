@@ -367,10 +367,10 @@ class ChartDetailCard : public test_support::KeyedScreenTest {
   // show `colour` (at least `share` of those in the pane, and 5 of them).
   bool pane_shows(std::uint32_t colour, double share, const char* what, bool report = true,
                   std::chrono::seconds limit = std::chrono::seconds(120)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
+    const auto end = unit_->now() + limit;
     std::pair<int, int> last{0, 0};
     double ppm = 0;
-    while (std::chrono::steady_clock::now() < end) {
+    while (unit_->now() < end) {
       ppm = static_cast<double>(watched("ICPM"));
       if (ppm <= 0 || !wait_->until([](const std::string&, const test_support::DecodedPng& s) { return s.width == 800; },
                                     std::chrono::seconds(5))) {

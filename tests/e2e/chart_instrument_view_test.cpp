@@ -63,9 +63,9 @@ TEST(ChartInstrumentView, TheDestinationTabNamesTheWaypointAndView41DrawsTheComp
   // hot menu.
   ASSERT_TRUE(wait.press_handled(pad, "mark", "M_NAV")) << unit.out();
   ASSERT_TRUE(wait.output("watch CLWC = ")) << unit.out();
-  const auto marked = std::chrono::steady_clock::now();
+  const auto marked = unit.now();
   ASSERT_TRUE(wait.until([&](const std::string&, const test_support::DecodedPng&) {
-    return std::chrono::steady_clock::now() - marked >= 90s;
+    return unit.now() - marked >= 90s;
   }, 180s)) << unit.out();
   for (const char* key : {"menu", "down", "down", "right", "down", "down", "right"}) {
     ASSERT_TRUE(wait.press_handled(pad, key, "M_MENU")) << key << "\n" << unit.out();
@@ -90,7 +90,8 @@ TEST(ChartInstrumentView, TheDestinationTabNamesTheWaypointAndView41DrawsTheComp
         return l.view == 40 && test_support::text_record(l, "WP001", [](const test_support::DrawRecord& r) {
                  return r.layer == kChartDataBoxes;
                }) != nullptr;
-      });
+      },
+      [&unit] { return unit.now(); });
   test_support::keep_screen(png, "chart_destination_tab.png");
   ASSERT_TRUE(named) << test_support::all_texts(log) << unit.out();
 
@@ -110,7 +111,8 @@ TEST(ChartInstrumentView, TheDestinationTabNamesTheWaypointAndView41DrawsTheComp
           if (r.kind == test_support::DrawRecord::kText && on_strip(r) && degrees_label(test_support::trimmed(r.text)))
             ++labels;
         return l.view == 41 && labels >= 2;
-      });
+      },
+      [&unit] { return unit.now(); });
   test_support::keep_screen(png, "chart_instrument_view.png");
   EXPECT_TRUE(strip) << test_support::all_texts(log) << unit.out();
   unit.send_signal(SIGTERM);

@@ -85,8 +85,8 @@ TEST(ChartLakeCard, TheLakeOfTheCardInSlotZeroIsDrawnAroundTheBoat) {
   const auto land = test_support::rgb565_to_rgb888(kLand);
   test_support::DecodedPng shot;
   bool drawn = false;
-  const auto end = std::chrono::steady_clock::now() + 170s;
-  while (!drawn && std::chrono::steady_clock::now() < end) {
+  const auto end = unit.now() + 170s;
+  while (!drawn && unit.now() < end) {
     unit.pump(200);
     const std::string copy = root.path() + "/shot.png";
     std::error_code ec;

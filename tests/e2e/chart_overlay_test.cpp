@@ -170,9 +170,9 @@ TEST(ChartOverlay, BoatWaypointLegAndNameOnTheChartView) {
   ASSERT_TRUE(wait.press_handled(pad, "mark", "M_NAV")) << unit.out();
   ASSERT_TRUE(wait.output("watch CLWC = ")) << unit.out();
   const size_t markPos = unit.out().find("watch CLWC = ");
-  const auto marked = std::chrono::steady_clock::now();
+  const auto marked = unit.now();
   ASSERT_TRUE(wait.until([&](const std::string&, const test_support::DecodedPng&) {
-    return std::chrono::steady_clock::now() - marked >= 40s;
+    return unit.now() - marked >= 40s;
   }, 120s)) << unit.out();
   for (const char* key : {"menu", "down", "down", "right", "down", "down", "right"}) {
     ASSERT_TRUE(wait.press_handled(pad, key, "M_MENU")) << key << "\n" << unit.out();

@@ -172,14 +172,14 @@ TEST(ChartTovrineBasemapE2e, EngineLandAndWaterInThePane) {
   const auto landRgb = test_support::rgb565_to_rgb888(landColour);
   const auto waterRgb = test_support::rgb565_to_rgb888(waterColour);
   // Screens from the VIEW press on, until one of the chart view shows both.
-  const auto pressed = std::chrono::steady_clock::now();
+  const auto pressed = unit.now();
   const auto end = pressed + std::chrono::seconds(170);
   ASSERT_TRUE(pad.write_press("view")) << pad.error();
   test_support::DecodedPng shot;
   size_t shotAt = 0;
   int land = 0;
   int water = 0;
-  while ((land == 0 || water < 1000) && std::chrono::steady_clock::now() < end) {
+  while ((land == 0 || water < 1000) && unit.now() < end) {
     unit.pump(100);
     if (unit.out().find("update CVEW to 40") == std::string::npos) continue;
     const std::string copy = root.path() + "/shot.png";

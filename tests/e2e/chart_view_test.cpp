@@ -140,10 +140,10 @@ void chart_view_run(const Region& r, ViewRun* result) {
   std::vector<Shot> shots;
   // A deadline that holds on a loaded machine, counted from the VIEW press
   // (it was 170 s from the start, of which the press took 40).
-  const auto pressed = std::chrono::steady_clock::now();
+  const auto pressed = unit.now();
   const auto end = pressed + std::chrono::seconds(170);
   ASSERT_TRUE(pad.write_press("view")) << pad.error();
-  for (int i = 0; detailedAt < 0 && std::chrono::steady_clock::now() < end; ++i) {
+  for (int i = 0; detailedAt < 0 && unit.now() < end; ++i) {
     unit.pump(100);
     if (unit.out().find("update CVEW to 40") == std::string::npos) continue;
     const std::string copy = root.path() + "/shot.png";

@@ -57,7 +57,7 @@ TEST(GpsPosition, TheLastPositionOfAnExternalGpsSurvivesARestart) {
     // until the unit shuts down.
     torvex_test::KeyPad pad(root.path());
     ASSERT_TRUE(pad.ok()) << pad.error();
-    TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_WATCH", "SLAT,IDTM"}});
+    TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_WATCH", "SLAT,IDTM"}, TorvexProcess::real_time()});
     const int fd = test_support::open_serial_peer(root.path(), 2, 60s, [&unit] { unit.pump(5); });
     ASSERT_GE(fd, 0) << unit.out() << unit.err();
     ASSERT_TRUE(unit.wait_for_output("system started", 60s)) << unit.out() << unit.err();
@@ -115,7 +115,7 @@ TEST(GpsPosition, TheLastPositionOfAnExternalGpsSurvivesARestart) {
     EXPECT_EQ(std::string::npos, unit.err().find("Sanitizer")) << unit.err();
   }
   {
-    TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_NVR_SHOW", "SLAT,SLON"}});
+    TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_NVR_SHOW", "SLAT,SLON"}, TorvexProcess::real_time()});
     ASSERT_TRUE(unit.wait_for_output("NVRAM test: SLON", 60s)) << unit.out() << unit.err();
     S32 lat = 0, lon = 0;
     ASSERT_TRUE(logged_setting(unit.out(), "SLAT", &lat)) << unit.out();

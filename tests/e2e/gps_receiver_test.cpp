@@ -93,7 +93,8 @@ TEST(GpsReceiver, AUbloxOnTheInternalChannelIsFoundConfiguredAndWatched) {
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
                       {"TORVEX_NVR_SET", "SVEW=21"},
-                      {"TORVEX_WATCH", "GPSI,CMNU"}});
+                      {"TORVEX_WATCH", "GPSI,CMNU"},
+                      TorvexProcess::real_time()});
   const int fd = test_support::open_serial_peer(root.path(), 1, 60s, [&unit] { unit.pump(5); });
   ASSERT_GE(fd, 0) << unit.out() << unit.err();
   test_support::UbloxPeer receiver(fd, 9600);

@@ -78,7 +78,8 @@ TEST(GpsView, TheDiagnosticViewShowsTheSkyAndChannelTwoCarriesTheOutput) {
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
                       {"TORVEX_NVR_SET", "SVGD=1,SNOE=1"},
-                      {"TORVEX_WATCH", "GPSI,CVEW"}});
+                      {"TORVEX_WATCH", "GPSI,CVEW"},
+                      TorvexProcess::real_time()});
   const int fd = test_support::open_serial_peer(root.path(), 1, 60s, [&unit] { unit.pump(5); });
   const int out_fd = test_support::open_serial_peer(root.path(), 2, 60s, [&unit] { unit.pump(5); });
   ASSERT_GE(fd, 0) << unit.out() << unit.err();

@@ -147,7 +147,8 @@ TEST(IceAlmanacScreen, IceSonarViewShowsTheNextFullMoonAndTheSunset) {
         const auto* date = moon_date(l);
         return l.view == 69 && label != nullptr && date != nullptr && sun_time(l) != nullptr &&
                date->bottom < label->top;
-      });
+      },
+      [&unit] { return unit.now(); });
   ASSERT_TRUE(shown) << unit.out();
   const auto* date = moon_date(log);
   const auto* sun = sun_time(log);

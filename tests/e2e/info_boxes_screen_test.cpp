@@ -128,7 +128,8 @@ TEST_F(InfoBoxesScreen, TimeDateAndPositionShowInTheDataBoxColumn) {
       [](const test_support::DrawLog& l) {
         return find_text(l, 1, is_time) != nullptr && find_text(l, 1, is_date) != nullptr &&
                find_text(l, 2, is_lat) != nullptr && find_text(l, 2, is_lon) != nullptr;
-      });
+      },
+      [&unit] { return unit.now(); });
   ASSERT_TRUE(shown) << unit.out();
   const auto* time = find_text(log, 1, is_time);
   const auto* date = find_text(log, 1, is_date);
@@ -142,8 +143,8 @@ TEST_F(InfoBoxesScreen, TimeDateAndPositionShowInTheDataBoxColumn) {
   // until it is there, or for ten seconds.)
   std::set<std::string> dates;
   std::set<std::string> times = watched_times(unit.out(), &dates);
-  const auto until = std::chrono::steady_clock::now() + 10s;
-  while (times.count(time->text) == 0 && std::chrono::steady_clock::now() < until) {
+  const auto until = unit.now() + 10s;
+  while (times.count(time->text) == 0 && unit.now() < until) {
     unit.pump(50);
     times = watched_times(unit.out(), &dates);
   }

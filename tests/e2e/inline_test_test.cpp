@@ -86,8 +86,8 @@ class Station {
 
   // Pumps the unit until the station has ended (at most `limit`); its lines.
   std::vector<std::string> finish(TorvexProcess& unit, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done_.load() && std::chrono::steady_clock::now() < end) unit.pump(20);
+    const auto end = unit.now() + limit;
+    while (!done_.load() && unit.now() < end) unit.pump(20);
     thread_.join();
     return lines_;
   }
@@ -107,7 +107,7 @@ std::vector<std::string> station(TorvexProcess& unit, const std::string& peer, c
 // Waits until the screen PNG satisfies `ok`.
 bool screen_shows(TorvexProcess& unit, const std::string& png,
                   const std::function<bool(const test_support::DecodedPng&)>& ok) {
-  for (const auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end;) {
+  for (const auto end = unit.now() + 60s; unit.now() < end;) {
     test_support::DecodedPng img;
     std::string error;
     if (test_support::decode_png(png, &img, &error) && img.width == 800 && img.height == 480 && ok(img)) return true;
@@ -130,7 +130,8 @@ TEST(InlineTestStation, TakesTheUnitOverAndDrivesTheTests) {
   TorvexProcess unit(root.path(), {"quit_sec", "600"},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
-                      {"TORVEX_WATCH", "CCST,CVEW,STTP"}});
+                      {"TORVEX_WATCH", "CCST,CVEW,STTP"},
+                      TorvexProcess::real_time()});
   torvex_test::UnitWait wait(unit, png);
   ASSERT_TRUE(unit.wait_for_output("system started", 60s)) << unit.out();
   const std::string peer = test_support::wait_serial_peer(root.path(), 2, 60s, [&unit] { unit.pump(10); });

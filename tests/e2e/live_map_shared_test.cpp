@@ -311,7 +311,8 @@ class LiveMapShared : public ::testing::Test {
     return {{"TORVEX_HEADLESS", "1"},
             {"TORVEX_SCREEN_PNG", root_.path() + "/screen.png"},
             {"TORVEX_NVR_SET", settings},
-            {"TORVEX_WATCH", "GPSI,CVEW,CMNU,SACC,SACE"}};
+            {"TORVEX_WATCH", "GPSI,CVEW,CMNU,SACC,SACE"},
+            TorvexProcess::real_time()};
   }
 
   // The receiver: the next epoch of the track each second.

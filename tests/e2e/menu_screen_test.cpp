@@ -63,8 +63,8 @@ bool screen_reaches(std::initializer_list<const char*> keys, const Screen& shown
     if (wait.screen().width == 800) static_cast<void>(shown(wait.screen()));
   }
   bool reached = false;
-  const auto until = std::chrono::steady_clock::now() + 30s;
-  while (!reached && std::chrono::steady_clock::now() < until) {
+  const auto until = unit.now() + 30s;
+  while (!reached && unit.now() < until) {
     test_support::DecodedPng img;
     std::string error;
     if (test_support::decode_png(png, &img, &error) && img.width == 800) {

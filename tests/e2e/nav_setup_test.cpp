@@ -45,8 +45,8 @@ double time_of(const std::string& out, const std::string& text, size_t from_pos 
 
 // The unit's log times are seconds of the monotonic clock, which the test
 // reads as well.
-double monotonic_now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+double monotonic_now(const TorvexProcess& unit) {
+  return std::chrono::duration<double>(unit.now().time_since_epoch()).count();
 }
 
 // The gold pixels of the banner row across the top of the screen.
@@ -85,13 +85,13 @@ std::string snapshot(const std::string& png, const std::string& root, const std:
 // seconds it took, or -1.
 double await_banner(TorvexProcess& unit, const std::string& png, const std::string& root, const std::string& name,
                     bool shown, std::chrono::milliseconds limit) {
-  const auto begin = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - begin < limit) {
+  const auto begin = unit.now();
+  while (unit.now() - begin < limit) {
     // A copy first: the unit rewrites the screen's file while it runs.
     const std::string copy = snapshot(png, root, name);
     const int gold = banner_gold(copy);
     if (gold >= 0 && (shown ? gold > 15000 && banner_text(copy) > 100 : gold == 0)) {
-      return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+      return std::chrono::duration<double>(unit.now() - begin).count();
     }
     unit.pump(100);
   }
@@ -132,7 +132,7 @@ TEST(NavSetup, ChartViewMarkGoToAndArrivalInTheSimulator) {
   // "Go To", right starts the navigation toward it, with its note.
   ASSERT_GE(await_banner(unit, png, root.path(), "unmarked.png", false, 120s), 0) << unit.out();
   ASSERT_TRUE(wait.until([&](const std::string&, const test_support::DecodedPng&) {
-    return monotonic_now() - marked >= 40.0;
+    return monotonic_now(unit) - marked >= 40.0;
   }, 120s)) << unit.out();
   for (const char* key : {"menu", "down", "down", "right", "down", "down", "right"}) {
     ASSERT_TRUE(wait.press_handled(pad, key, "M_MENU")) << key << "\n" << unit.out();
@@ -149,8 +149,8 @@ TEST(NavSetup, ChartViewMarkGoToAndArrivalInTheSimulator) {
 
   // Five ticks later the navigation ends and the banner is gone.
   const size_t going = unit.out().find("watch INIP = 1");
-  for (const auto end = std::chrono::steady_clock::now() + 60s;
-       unit.out().find("watch INIP = 0 (valid)", going) == std::string::npos && std::chrono::steady_clock::now() < end;)
+  for (const auto end = unit.now() + 60s;
+       unit.out().find("watch INIP = 0 (valid)", going) == std::string::npos && unit.now() < end;)
     unit.pump(100);
   const double ended = time_of(unit.out(), "watch INIP = 0 (valid)", going);
   ASSERT_GT(ended, 0) << unit.out();

@@ -142,7 +142,8 @@ TEST(NavTrack, AGpsTrackIsRecordedIntoTheJournalAndTheDriftAlarmSounds) {
     const std::string settings =
         "SNTI=1,CNDA=1092616192,IDLT=" + u32_of(anchor.y) + ",IDLN=" + u32_of(anchor.x);
     TorvexProcess unit(root.path(), {},
-                       {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_NVR_SET", settings}});
+                       {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_NVR_SET", settings},
+                        TorvexProcess::real_time()});
     const int fd = open_gps_line(unit, root.path());
     ASSERT_GE(fd, 0) << unit.out() << unit.err();
     sail(unit, fd, epochs);
@@ -202,7 +203,7 @@ TEST(NavTrack, AGpsTrackIsRecordedIntoTheJournalAndTheDriftAlarmSounds) {
     const std::vector<std::string> more =
         test_support::generate_track("--epochs 60 --lat 45.0 --lon -92.99 --knots 20 --course 90");
     ASSERT_EQ(more.size(), 60u);
-    TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_NVR_SET", "SNTI=1"}});
+    TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_NVR_SET", "SNTI=1"}, TorvexProcess::real_time()});
     const int fd = open_gps_line(unit, root.path());
     ASSERT_GE(fd, 0) << unit.out() << unit.err();
     // The boat sails on, an epoch a second, until the journal holds three new

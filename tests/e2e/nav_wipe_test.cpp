@@ -87,8 +87,8 @@ TEST(NavWipe, FormatNavDirectoriesWipesTheNavigationFlash) {
     EXPECT_TRUE(pad.press("right")) << pad.error();
     // The notice shows while the flash is wiped, until the unit ends: look
     // for it in the screen while the unit runs, and in its last screen.
-    const auto until = std::chrono::steady_clock::now() + 90s;
-    while (!notice && std::chrono::steady_clock::now() < until &&
+    const auto until = unit.now() + 90s;
+    while (!notice && unit.now() < until &&
            unit.out().find("exit from file") == std::string::npos) {
       notice = notice_shown();
       unit.pump(20);

@@ -34,7 +34,7 @@ std::string read_some(int fd) {
 
 TEST(NmeaLines, EachReceiverLineFirstReadsTheSwitchToNmeaFrame) {
   test_support::TempRoot root{test_support::kFolderOnly};
-  TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}});
+  TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}, TorvexProcess::real_time()});
   int fds[3] = {-1, -1, -1};
   for (int port : {1, 2}) fds[port] = test_support::open_serial_peer(root.path(), port, 60s, [&unit] { unit.pump(5); });
   ASSERT_GE(fds[1], 0) << unit.out() << unit.err();

@@ -136,7 +136,7 @@ TEST(PcLink, FramesAndTheModeThroughTheUnit) {
   fs::create_directories(work);
   const std::string png = root.path() + "/screen.png";
   TorvexProcess unit(root.path(), {"quit_sec", "400"},
-                     {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_WATCH", "CCST,SVPC"}});
+                     {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_WATCH", "CCST,SVPC"}, TorvexProcess::real_time()});
   ASSERT_TRUE(unit.wait_for_output("system started", 40s)) << unit.out();
   const std::string peer = test_support::wait_serial_peer(root.path(), 2, 60s, [&unit] { unit.pump(10); });
   ASSERT_FALSE(peer.empty());
@@ -227,7 +227,7 @@ TEST(PcLink, TheNavigationStoreTravelsWithLrzszThroughTheUnit) {
   ASSERT_EQ(small_without_groups.size(), 4u);
 
   const std::string png = root.path() + "/screen.png";
-  TorvexProcess unit(root.path(), {"quit_sec", "600"}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}});
+  TorvexProcess unit(root.path(), {"quit_sec", "600"}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, TorvexProcess::real_time()});
   ASSERT_TRUE(unit.wait_for_output("system started", 40s)) << unit.out();
   const std::string peer = channel2_peer(unit, root.path());
   ASSERT_FALSE(peer.empty());
@@ -309,7 +309,7 @@ TEST(PcLink, ASoftwareDownloadIsCheckedAndHandedToTheUpdater) {
   ASSERT_TRUE(write_file(work + "/accepted.bin", accepted));
   const std::string png = root.path() + "/screen.png";
   TorvexProcess unit(root.path(), {"quit_sec", "600"},
-                     {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_NVR_SET", "SMDL=471"}});
+                     {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_NVR_SET", "SMDL=471"}, TorvexProcess::real_time()});
   ASSERT_TRUE(unit.wait_for_output("system started", 40s)) << unit.out();
   const std::string peer = channel2_peer(unit, root.path());
   ASSERT_FALSE(peer.empty());

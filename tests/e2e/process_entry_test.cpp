@@ -216,10 +216,11 @@ TEST(ProcessEntry, MainStartsItsTasksWhenNoneIsDisabled) {
 
 TEST(ProcessEntry, QuitSecondsEndsOnTimeEvenWithoutLog) {
   test_support::TempRoot root{test_support::kFolderOnly};
-  const auto t0 = std::chrono::steady_clock::now();
+  // Timed on the unit's clock (it stands at its start once made).
   TorvexProcess p(root.path(), {"no_log", "quit_sec", "1"});
+  const auto t0 = p.now();
   EXPECT_EQ(p.wait_exit(30s), 4);
-  const auto took = std::chrono::steady_clock::now() - t0;
+  const auto took = p.now() - t0;
   EXPECT_EQ(log_output(p.out()), "");
   EXPECT_NE(p.err().find("quit seconds expired\r\n"), std::string::npos) << p.err();
   EXPECT_GE(took, 1s);

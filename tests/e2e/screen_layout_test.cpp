@@ -84,9 +84,9 @@ class Unit {
   // views replace the chart and sonar view) change when the ping task has
   // found it, which can be seconds after the start on a loaded machine.
   bool running() {
-    const auto until = std::chrono::steady_clock::now() + 90s;
+    const auto until = unit_->now() + 90s;
     const std::string mark = "watch CCST = ";
-    while (std::chrono::steady_clock::now() < until) {
+    while (unit_->now() < until) {
       const std::string& out = unit_->out();
       const size_t at = out.rfind(mark);
       if (at != std::string::npos && out.compare(at + mark.size(), 2, "1 ") != 0 &&
@@ -100,9 +100,9 @@ class Unit {
 
   // Waits for a text in the unit's output.
   bool said(const std::string& text, std::chrono::milliseconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
+    const auto until = unit_->now() + limit;
     while (unit_->out().find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() >= until) return false;
+      if (unit_->now() >= until) return false;
       pump();
     }
     return true;
@@ -136,7 +136,7 @@ class Unit {
   bool screen(const std::function<bool(const test_support::DrawLog&)>& ready, test_support::DecodedPng* img,
               test_support::DrawLog* log, std::chrono::milliseconds limit = 30s) {
     return test_support::grab_logged_screen(
-        png_, log_, img, log, limit, [this] { pump(); }, ready);
+        png_, log_, img, log, limit, [this] { pump(); }, ready, [this] { return unit_->now(); });
   }
 
   // Presses `code` until a screen for which `ready` holds (again when the
@@ -158,8 +158,8 @@ class Unit {
                test_support::DrawLog* log, std::string* why = nullptr) {
     auto both = [&](const test_support::DrawLog& l) { return l.view == view && ready(l); };
     if (!screen(both, img, log)) return false;
-    const auto until = std::chrono::steady_clock::now() + 1500ms;
-    while (std::chrono::steady_clock::now() < until) pump();
+    const auto until = unit_->now() + 1500ms;
+    while (unit_->now() < until) pump();
     if (!screen([](const test_support::DrawLog&) { return true; }, img, log)) return false;
     if (both(*log)) return true;
     if (why != nullptr) *why = "the screen moved on to view " + std::to_string(log->view);
@@ -248,8 +248,8 @@ std::vector<int> round_the_views(Unit& u, const std::set<int>& checked, Findings
   // The first view that stays on the screen (the start-up passes some).
   int view = now.view;
   for (int i = 0; i < 10; ++i) {
-    const auto until = std::chrono::steady_clock::now() + 2s;
-    while (std::chrono::steady_clock::now() < until) u.pump();
+    const auto until = u.process().now() + 2s;
+    while (u.process().now() < until) u.pump();
     if (!u.screen([](const test_support::DrawLog& l) { return l.view > 9 && no_menu(l); }, &first, &now)) break;
     if (now.view == view) break;
     view = now.view;
@@ -308,6 +308,7 @@ void open_water_round(bool withReceiver, const std::set<int>& checked, Findings*
     fd = test_support::open_serial_peer(u.root(), 1, 60s, [&u] { u.process().pump(5); });
     ASSERT_GE(fd, 0) << u.process().out() << u.process().err();
     receiver = std::make_unique<test_support::UbloxPeer>(fd, 9600);
+    receiver->set_clock([&u] { return u.process().now(); });
     receiver->set_talk(epochs[0]);
     u.on_pump([&] { receiver->poll(true); });
     // The views change as the receiver is taken (the navigation's views

@@ -95,12 +95,12 @@ TEST(Sonar2DView, ThePictureScrollsByWholeColumnsAndShowsTheBottomAtItsDepth) {
   // shifted: a loaded unit can go a second without a new column, and a
   // screen can change elsewhere first (a readout).
   bool pair = false;
-  for (const auto end = std::chrono::steady_clock::now() + 75s; !pair && std::chrono::steady_clock::now() < end;) {
+  for (const auto end = unit.now() + 75s; !pair && unit.now() < end;) {
     unit.pump(500);  // its output drained, so it never waits on a full pipe
     struct stat st{};
     if (::stat(png.c_str(), &st) != 0 || !shown("/a.png", &a)) continue;
-    for (const auto next = std::min(end, std::chrono::steady_clock::now() + 20s);
-         !pair && std::chrono::steady_clock::now() < next;) {
+    for (const auto next = std::min(end, unit.now() + 20s);
+         !pair && unit.now() < next;) {
       unit.pump(500);
       pair = shown("/b.png", &b) && shifted();
     }

@@ -77,16 +77,16 @@ TEST(SonarCursorAndZoom, TheCursorFreezesThePictureAndViewReachesTheZoomView) {
   ASSERT_TRUE(pad.press("up")) << pad.error();
   ASSERT_TRUE(unit.wait_for_output("sonar cursor shown", 40s)) << unit.out();
   EXPECT_NE(unit.out().find("sonar cursor shown at 382,239 in view 21"), std::string::npos) << unit.out();
-  std::this_thread::sleep_for(1500ms);
+  unit.sleep_for(1500ms);
   ASSERT_TRUE(test_support::snapshot_screen(png, root.path() + "/a.png", &a));
-  std::this_thread::sleep_for(1000ms);
+  unit.sleep_for(1000ms);
   ASSERT_TRUE(test_support::snapshot_screen(png, root.path() + "/b.png", &b));
   EXPECT_GT(drawn(b, white), 1000) << "the frozen picture shows the bottom";
   EXPECT_EQ(differences(a, b), 0) << "the picture stands still under the cursor";
 
   ASSERT_TRUE(pad.press("exit")) << pad.error();
   ASSERT_TRUE(unit.wait_for_output("sonar cursor removed", 60s)) << unit.out();
-  std::this_thread::sleep_for(1500ms);
+  unit.sleep_for(1500ms);
   ASSERT_TRUE(test_support::snapshot_screen(png, root.path() + "/c.png", &c));
   // The picture scrolls again: a later screen differs from it (how soon the
   // next ping is drawn depends on the machine's load, not on the unit).

@@ -175,7 +175,7 @@ TEST(SonarFishArcs, ANormalRunShowsFishArcsAboveTheBottomWithinAMinute) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
   TorvexProcess unit(root.path(), {"quit_sec", "400"}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}});
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = unit.now();
   test_support::DecodedPng img;
   std::vector<Arc> found;
   int looks = 0, columns = 0, cluttered = 0;
@@ -185,7 +185,7 @@ TEST(SonarFishArcs, ANormalRunShowsFishArcsAboveTheBottomWithinAMinute) {
   // clutter's moments. A quiet machine shows them within a minute; the
   // deadline is three, as a loaded one draws fewer columns a second (one
   // run beside three others and eight builds saw no arc in 60 s).
-  while ((found.size() < 3 || columns < 250) && std::chrono::steady_clock::now() < start + 180s) {
+  while ((found.size() < 3 || columns < 250) && unit.now() < start + 180s) {
     unit.pump(1000);  // its output drained, so it never waits on a full pipe
     struct stat st{};
     if (::stat(png.c_str(), &st) != 0 || !test_support::snapshot_screen(png, root.path() + "/look.png", &img)) continue;
@@ -200,7 +200,7 @@ TEST(SonarFishArcs, ANormalRunShowsFishArcsAboveTheBottomWithinAMinute) {
     std::filesystem::copy_file(root.path() + "/look.png", std::string(dir) + "/sonar_2d_normal_run.png",
                                std::filesystem::copy_options::overwrite_existing, ec);
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(unit.now() - start).count();
   ASSERT_GE(found.size(), 3u) << found.size() << " arcs after " << seconds << " s and " << looks
                               << " looks at the 2D view\n"
                               << unit.out() << unit.err();

@@ -109,8 +109,8 @@ TEST(SonarFlasher, InIceModeTheRingShowsTheBottomAtItsDialPosition) {
   test_support::DecodedPng img;
   int position = -1;
   // A deadline of the clock: the automatic range settles within seconds.
-  for (const auto end = std::chrono::steady_clock::now() + 90s; position < 0 && std::chrono::steady_clock::now() < end;) {
-    std::this_thread::sleep_for(250ms);
+  for (const auto end = unit.now() + 90s; position < 0 && unit.now() < end;) {
+    unit.sleep_for(250ms);
     unit.pump(0);
     if (!test_support::snapshot_screen(png, root.path() + "/a.png", &img)) continue;
     const int p = bottom_position(dial(img));
@@ -156,9 +156,9 @@ TEST(SonarFlasher, InOpenWaterViewReachesTheDualBeamView) {
   ASSERT_TRUE(wait.output("update CVEW to 33")) << unit.out();
   test_support::DecodedPng img;
   int dividerRows = 0;
-  for (const auto end = std::chrono::steady_clock::now() + 60s;
-       dividerRows < 380 && std::chrono::steady_clock::now() < end;) {
-    std::this_thread::sleep_for(250ms);
+  for (const auto end = unit.now() + 60s;
+       dividerRows < 380 && unit.now() < end;) {
+    unit.sleep_for(250ms);
     unit.pump(0);
     if (!test_support::snapshot_screen(png, root.path() + "/b.png", &img)) continue;
     // White, the divider colour, white at 398..400; the left picture's last

@@ -29,7 +29,7 @@ TEST(SonarRun, PingsContinuouslyAndReportsThePeriodAndTheDescriptors) {
   // A second report, 5 s on: more pings, a measured period.
   const size_t first = p.out().find("descriptors in circulation");
   const auto later = [&] { return p.out().find("descriptors in circulation", first + 1) != std::string::npos; };
-  for (const auto end = std::chrono::steady_clock::now() + 60s; !later() && std::chrono::steady_clock::now() < end;) p.pump(100);
+  for (const auto end = p.now() + 60s; !later() && p.now() < end;) p.pump(100);
   ASSERT_TRUE(later()) << p.out();
   const std::string tail = p.out().substr(first + 1);
   ASSERT_TRUE(std::regex_search(tail, m, kReport)) << tail;

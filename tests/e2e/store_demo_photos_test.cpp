@@ -63,7 +63,7 @@ TEST(StoreDemoRun, BuiltInScriptShowsItsFirstPhotoFullScreenThenTakesItDown) {
   bool shown = false;
   // Looked at twice a second (a slide stays 8 s): a decode of the screen
   // costs a busy machine's core a good part of that, and the unit needs it more.
-  for (const auto end = std::chrono::steady_clock::now() + 200s; !shown && std::chrono::steady_clock::now() < end;) {
+  for (const auto end = unit.now() + 200s; !shown && unit.now() < end;) {
     unit.pump(500);
     shown = test_support::grab_screen(png, &img) && matching(img, photo, &total) == total;
   }
@@ -74,7 +74,7 @@ TEST(StoreDemoRun, BuiltInScriptShowsItsFirstPhotoFullScreenThenTakesItDown) {
   ASSERT_TRUE(shown) << unit.out();
   // After its WAIT 8, PHOTO OFF: the screen no longer holds the photo.
   bool gone = false;
-  for (const auto end = std::chrono::steady_clock::now() + 30s; !gone && std::chrono::steady_clock::now() < end;) {
+  for (const auto end = unit.now() + 30s; !gone && unit.now() < end;) {
     unit.pump(500);
     gone = test_support::grab_screen(png, &img) && matching(img, photo, &total) < total / 2;
   }

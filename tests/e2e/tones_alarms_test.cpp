@@ -49,8 +49,8 @@ int tones_count(const test_support::DecodedPng& img, int x0, int y0, int x1, int
 
 // The unit's log times are seconds of the monotonic clock, which the test
 // reads as well.
-double alarm_clock_now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+double alarm_clock_now(const TorvexProcess& unit) {
+  return std::chrono::duration<double>(unit.now().time_since_epoch()).count();
 }
 
 const auto kGold = test_support::rgb565_to_rgb888(0xFDC4);  // the alarm banner's fill (entry 241)
@@ -117,8 +117,8 @@ TEST(TonesAndAlarms, DepthAlarmShowsItsBannerAndSoundsUntilExit) {
   // Ten seconds of the unit's clock (its log times are monotonic seconds)
   // with the bottom still shallower, and the banner gone.
   const double acked = times_of(unit.out(), "alarm 3 acknowledged").front();
-  ASSERT_TRUE(wait.until([acked](const std::string&, const test_support::DecodedPng& s) {
-    return alarm_clock_now() - acked >= 10.0 && s.width == 800 && tones_count(s, 0, 0, 799, 60, kGold) == 0;
+  ASSERT_TRUE(wait.until([acked, &unit](const std::string&, const test_support::DecodedPng& s) {
+    return alarm_clock_now(unit) - acked >= 10.0 && s.width == 800 && tones_count(s, 0, 0, 799, 60, kGold) == 0;
   })) << unit.out();
   unit.send_signal(SIGTERM);
   EXPECT_EQ(unit.wait_exit(30s), 2) << unit.out();

@@ -27,6 +27,8 @@ Env windowed(const XServer& x, Env more = {}) {
   more.push_back({"TORVEX_HEADLESS", "", true});
   more.push_back({"SDL_VIDEODRIVER", "x11"});
   more.push_back({"TORVEX_SCALE", "1"});
+  // Real time: the window's X server is a peer that keeps its own time.
+  more.push_back(TorvexProcess::real_time());
   return more;
 }
 

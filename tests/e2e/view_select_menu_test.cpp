@@ -39,8 +39,8 @@ bool selector_shown(const test_support::DecodedPng& img) {
 // read is left in *last.
 bool screen_reaches(TorvexProcess& unit, const std::string& png,
                     const std::function<bool(const test_support::DecodedPng&)>& shown, test_support::DecodedPng* last) {
-  const auto until = std::chrono::steady_clock::now() + 30s;
-  while (std::chrono::steady_clock::now() < until) {
+  const auto until = unit.now() + 30s;
+  while (unit.now() < until) {
     test_support::DecodedPng img;
     std::string error;
     if (test_support::decode_png(png, &img, &error) && img.width == 800) {

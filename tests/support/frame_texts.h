@@ -41,17 +41,20 @@ inline std::string all_texts(const DrawLog& log) {
 }
 
 // Reads the screen and its drawing log, frame after frame, until `ready`
-// accepts one or `limit` passes; `pump` keeps the unit's output drained.
-// The last frame read stays in *img and *out.
+// accepts one or `limit` passes; `pump` keeps the unit's output drained (or
+// lets a unit on simulated time run), and the limit counts on `now` (the
+// unit's clock, TorvexProcess::now) when given, else on the real clock. The
+// last frame read stays in *img and *out.
 inline bool frame_until(const std::string& png, const std::string& drawLog, DecodedPng* img, DrawLog* out,
                         const std::function<bool(const DrawLog&, const DecodedPng&)>& ready,
-                        std::chrono::milliseconds limit, const std::function<void(int)>& pump) {
-  using std::chrono::steady_clock;
-  const auto end = steady_clock::now() + limit;
-  while (steady_clock::now() < end) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - steady_clock::now());
+                        std::chrono::milliseconds limit, const std::function<void(int)>& pump,
+                        const std::function<std::chrono::steady_clock::time_point()>& now = {}) {
+  const auto clock = [&now] { return now ? now() : std::chrono::steady_clock::now(); };
+  const auto end = clock() + limit;
+  while (clock() < end) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock());
     if (!grab_logged_screen(png, drawLog, img, out, std::max(left, std::chrono::milliseconds(1)),
-                            [&pump] { pump(20); })) {
+                            [&pump] { pump(20); }, {}, now)) {
       return false;
     }
     if (ready(*out, *img)) return true;

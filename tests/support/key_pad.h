@@ -12,7 +12,9 @@
 // The unit samples the contacts every 25 ms and keeps, by the records'
 // stamps, every press of at least one sample that it reads late, and the
 // release between two presses: press() writes a press of 150 ms (its two
-// records stamped that far apart) and waits 300 ms before it returns. Better
+// records stamped that far apart) and waits 300 ms before it returns. While
+// a unit on simulated time runs on the pad's root, the records are stamped
+// on its clock and the waits are its simulated time. Better
 // still, a test waits between two keys for what the first one did. A hold whose length matters (the power key's countdown, a
 // long press) is not timed here: down(), wait for the unit's own log line of
 // the held key, then up().
@@ -36,12 +38,13 @@
 
 #include "board/dd_keyboard.h"
 #include "board/sim_keys.h"
+#include "support/torvex_process.h"
 
 namespace torvex_test {
 
 class KeyPad {
  public:
-  explicit KeyPad(const std::string& root) {
+  explicit KeyPad(const std::string& root) : root_(root) {
     const std::string dir = root + "/dev/input";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
@@ -85,7 +88,11 @@ class KeyPad {
   // machine) cannot stretch the press into a long one that repeats.
   bool press(const std::string& key, int hold_ms = kHoldMs) {
     if (!write_press(key, hold_ms)) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2 * hold_ms));
+    if (TorvexProcess* unit = simulated_unit()) {
+      unit->sleep_for(std::chrono::milliseconds(2 * hold_ms));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2 * hold_ms));
+    }
     return true;
   }
   // The same press without the wait after it, for a test that keeps a peer
@@ -104,14 +111,27 @@ class KeyPad {
   template <typename Serve>
   bool press_serving(const std::string& key, Serve&& serve, int hold_ms = kHoldMs) {
     if (!write_press(key, hold_ms)) return false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * hold_ms);
-    while (std::chrono::steady_clock::now() < end) serve();
+    TorvexProcess* unit = simulated_unit();
+    const auto now = [unit] { return unit != nullptr ? unit->now() : std::chrono::steady_clock::now(); };
+    const auto end = now() + std::chrono::milliseconds(2 * hold_ms);
+    while (now() < end) {
+      const auto before = now();
+      serve();
+      // A serve that let no time pass: the unit runs a little.
+      if (unit != nullptr && now() == before) unit->pump(10);
+    }
     return true;
   }
   static constexpr int kHoldMs = 150;
 
  private:
-  // A key record stamped now, as the kernel stamps a key event.
+  // The unit on simulated time that runs on this pad's root, if any.
+  TorvexProcess* simulated_unit() const {
+    TorvexProcess* unit = TorvexProcess::on_root(root_);
+    return unit != nullptr && unit->simulated() ? unit : nullptr;
+  }
+  // A key record stamped now (on the unit's clock when simulated), as the
+  // kernel stamps a key event.
   bool record(const std::string& key, int value, input_event* ev) {
     DKEY_ID contact = DKEY_NUM_KEYS;
     if (SIM_KEYS_bContactOfName(key, &contact) == FALSE) {
@@ -119,7 +139,13 @@ class KeyPad {
       return false;
     }
     *ev = input_event{};
-    gettimeofday(&ev->time, nullptr);
+    const TorvexProcess* unit = simulated_unit();
+    if (unit != nullptr && unit->sim_ns() != 0) {
+      ev->time.tv_sec = static_cast<time_t>(unit->sim_ns() / 1000000000u);
+      ev->time.tv_usec = static_cast<suseconds_t>(unit->sim_ns() % 1000000000u / 1000u);
+    } else {
+      gettimeofday(&ev->time, nullptr);
+    }
     ev->type = EV_KEY;
     ev->code = g_DD_KEYBOARD_au16InputCode[contact];
     ev->value = value;
@@ -138,6 +164,7 @@ class KeyPad {
     return true;
   }
 
+  std::string root_;
   int fd_ = -1;
   std::string error_;
 };

@@ -26,7 +26,7 @@ namespace test_support {
 
 class KeyedScreenTest : public ::testing::Test {
  protected:
-  // Each wait's limit: seconds late on a loaded machine still pass.
+  // Each wait's limit, on the unit's clock (simulated time: TorvexProcess).
   static constexpr std::chrono::milliseconds kLimit{60000};
   // A menu drops LEFT and RIGHT this long after it opened or stepped.
   static constexpr std::chrono::milliseconds kMenuSidewaysHoldOff{501};
@@ -34,7 +34,8 @@ class KeyedScreenTest : public ::testing::Test {
   // The frame's screen and drawing log once `ready` accepts them.
   bool frame(const std::function<bool(const DrawLog&, const DecodedPng&)>& ready,
              std::chrono::milliseconds limit = kLimit) {
-    return frame_until(png_, drawLog_, &img_, &log_, ready, limit, [this](int ms) { unit_->pump(ms); });
+    return frame_until(png_, drawLog_, &img_, &log_, ready, limit, [this](int ms) { unit_->pump(ms); },
+                       [this] { return unit_->now(); });
   }
   // A frame showing every one of `texts`.
   bool frame_with(const std::vector<std::string>& texts, std::chrono::milliseconds limit = kLimit) {
@@ -51,7 +52,7 @@ class KeyedScreenTest : public ::testing::Test {
   // Presses `key` and waits until its owner handled it.
   bool press(const char* key) {
     const bool taken = wait_->press_taken(*pad_, key, kLimit);
-    if (std::strcmp(key, "up") == 0 || std::strcmp(key, "down") == 0) menuStepped_ = std::chrono::steady_clock::now();
+    if (std::strcmp(key, "up") == 0 || std::strcmp(key, "down") == 0) menuStepped_ = unit_->now();
     return taken;
   }
   // Picks the menu's line `index` (0 the first) once the menu shows: DOWN
@@ -60,11 +61,11 @@ class KeyedScreenTest : public ::testing::Test {
     for (int i = 0; i < index; ++i) {
       if (!press("down")) return false;
     }
-    std::this_thread::sleep_until(menuStepped_ + kMenuSidewaysHoldOff);
+    unit_->sleep_until(menuStepped_ + kMenuSidewaysHoldOff);
     return press("right");
   }
   // Notes that a menu was seen open (its hold-off counts from then on).
-  void menu_seen() { menuStepped_ = std::chrono::steady_clock::now(); }
+  void menu_seen() { menuStepped_ = unit_->now(); }
 
   // Boots a fresh unit in the test's root and starts it in its simulator,
   // with the settings `nvr` ("SENU=12345,…"; decimal, a western longitude or

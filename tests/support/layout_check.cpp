@@ -1,5 +1,7 @@
 #include "support/layout_check.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -248,10 +250,26 @@ std::vector<std::string> layout_faults(const DrawLog& log, const DecodedPng& img
 
 bool grab_logged_screen(const std::string& png, const std::string& log, DecodedPng* img, DrawLog* out,
                         std::chrono::milliseconds limit, const std::function<void()>& pump,
-                        const std::function<bool(const DrawLog&)>& ready) {
-  const auto until = std::chrono::steady_clock::now() + limit;
+                        const std::function<bool(const DrawLog&)>& ready,
+                        const std::function<std::chrono::steady_clock::time_point()>& now) {
+  const auto clock = [&now] { return now ? now() : std::chrono::steady_clock::now(); };
+  const auto until = clock() + limit;
   const std::string copy = png + ".grab.png";
+  // The two files' sizes and times at the last try that failed.
+  std::string tried;
+  const auto stamp = [](const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return std::string("-");
+    return std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) +
+           "." + std::to_string(st.st_mtim.tv_nsec);
+  };
   do {
+    const std::string files = stamp(png) + " " + stamp(log);
+    if (files == tried) {
+      if (pump) pump();
+      continue;
+    }
+    tried = files;
     // The log is read at once after the copy of the picture: the decoding
     // takes long enough for both files to be rewritten meanwhile.
     std::error_code ec;
@@ -270,7 +288,7 @@ bool grab_logged_screen(const std::string& png, const std::string& log, DecodedP
       return true;
     }
     if (pump) pump();
-  } while (std::chrono::steady_clock::now() < until);
+  } while (clock() < until);
   return false;
 }
 

@@ -65,9 +65,13 @@ bool covering_layer(int layer);
 
 // Reads the screen PNG and the log until both are of one frame and `ready`
 // (when given) accepts its log, or the limit passes; `pump` runs between
-// tries (keeps the unit's output drained). False on time-out.
+// tries (keeps the unit's output drained, or lets a unit on simulated time
+// run). The limit counts on `now` (the unit's clock, TorvexProcess::now),
+// else on the real clock. A try whose two files have not changed since the
+// last is not decoded again. False on time-out.
 bool grab_logged_screen(const std::string& png, const std::string& log, DecodedPng* img, DrawLog* out,
                         std::chrono::milliseconds limit, const std::function<void()>& pump,
-                        const std::function<bool(const DrawLog&)>& ready = {});
+                        const std::function<bool(const DrawLog&)>& ready = {},
+                        const std::function<std::chrono::steady_clock::time_point()>& now = {});
 
 }  // namespace test_support

@@ -7,11 +7,15 @@
 
 namespace test_support {
 
-// Runs `step` until `done` holds; false when `limit` passed first.
+// Runs `step` until `done` holds; false when `limit` passed first. The limit
+// counts on `now` (the unit's clock, TorvexProcess::now) when given, else on
+// the real clock.
 inline bool step_until(const std::function<void()>& step, const std::function<bool()>& done,
-                       std::chrono::milliseconds limit) {
-  for (const auto end = std::chrono::steady_clock::now() + limit; !done();) {
-    if (std::chrono::steady_clock::now() >= end) return false;
+                       std::chrono::milliseconds limit,
+                       const std::function<std::chrono::steady_clock::time_point()>& now = {}) {
+  const auto clock = [&now] { return now ? now() : std::chrono::steady_clock::now(); };
+  for (const auto end = clock() + limit; !done();) {
+    if (clock() >= end) return false;
     step();
   }
   return true;

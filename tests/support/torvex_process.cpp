@@ -4,16 +4,26 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace torvex_test {
@@ -33,7 +43,40 @@ std::string child_value(const std::vector<TorvexProcess::EnvChange>& env, const 
   return v != nullptr ? v : "";
 }
 
+// The clock of a unit whose test chose none.
+constexpr bool kSimulatedByDefault = true;
+
+// The units running now, by root (on_root). Guarded by s_units_mutex.
+std::mutex s_units_mutex;
+std::map<std::string, TorvexProcess*>& units() {
+  static std::map<std::string, TorvexProcess*> by_root;
+  return by_root;
+}
+
 }  // namespace
+
+TorvexProcess* TorvexProcess::on_root(const std::string& root) {
+  std::lock_guard<std::mutex> lock(s_units_mutex);
+  const auto it = units().find(root);
+  return it == units().end() ? nullptr : it->second;
+}
+
+void TorvexProcess::sleep_for(std::chrono::milliseconds ms) {
+  if (!simulated()) {
+    std::this_thread::sleep_for(ms);
+    return;
+  }
+  sleep_until(now() + ms);
+}
+
+void TorvexProcess::sleep_until(std::chrono::steady_clock::time_point t) {
+  if (!simulated()) {
+    std::this_thread::sleep_until(t);
+    return;
+  }
+  const auto left = t - now();
+  if (left > std::chrono::nanoseconds(0)) advance(std::chrono::ceil<std::chrono::milliseconds>(left));
+}
 
 TorvexProcess::TorvexProcess(const std::string& root, const std::vector<std::string>& given_args,
                              const std::vector<EnvChange>& given_env, const std::string& data, Boot boot) {
@@ -47,18 +90,29 @@ TorvexProcess::TorvexProcess(const std::string& root, const std::vector<std::str
     child_value(given_env, "TORVEX_SPLASH_MS", &set);
     if (!set) env.push_back({"TORVEX_SPLASH_MS", "0"});
   }
+  // Simulated time behind the gate unless the test (or whoever runs the
+  // tests) chose the clock.
+  bool clock_set = false;
+  const std::string clock = child_value(env, "TORVEX_CLOCK", &clock_set);
+  if (!clock_set && kSimulatedByDefault) env.push_back({"TORVEX_CLOCK", "simulated"});
+  const bool gated = clock_set ? clock == "simulated" : kSimulatedByDefault;
   std::vector<std::string> words{TORVEX_EXE};
   words.insert(words.end(), args.begin(), args.end());
-  start(std::move(words), root, env, data);
+  start(std::move(words), root, env, data, gated);
 }
 
 TorvexProcess::TorvexProcess(const Command& command, const std::string& root, const std::vector<EnvChange>& env,
                              const std::string& data) {
-  start(command.words, root, env, data);
+  start(command.words, root, env, data, false);
 }
 
 void TorvexProcess::start(std::vector<std::string> words, const std::string& root,
-                          const std::vector<EnvChange>& env, const std::string& data) {
+                          const std::vector<EnvChange>& env, const std::string& data, bool gated) {
+  root_ = root;
+  {
+    std::lock_guard<std::mutex> lock(s_units_mutex);
+    units()[root_] = this;
+  }
   const std::string cwd = data.empty() ? root + "/data" : data;
   mkdir(cwd.c_str(), 0755);
   // A unit that ended without closing its lines (killed, or still ending on a
@@ -78,9 +132,21 @@ void TorvexProcess::start(std::vector<std::string> words, const std::string& roo
     std::erase_if(vars, [&prefix](const std::string& v) { return v.starts_with(prefix); });
     if (value != nullptr) vars.push_back(prefix + *value);
   };
+  bool screen_set = false;
+  screen_ = child_value(env, "TORVEX_SCREEN_PNG", &screen_set);
   put("TORVEX_ROOT", &root);
   put("TORVEX_CWD", &cwd);
   for (const EnvChange& e : env) put(e.name, e.unset ? nullptr : &e.value);
+  // The clock gate: the unit's end is inherited (its close-on-exec flag is
+  // cleared in the child), the test keeps the other.
+  int gate[2] = {-1, -1};
+  if (gated && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gate) != 0) {
+    err_ = std::string("torvex test: no clock gate: ") + std::strerror(errno) + "\n";
+    exited_ = true;
+    return;
+  }
+  const std::string gate_word = std::to_string(gate[1]);
+  put("TORVEX_CLOCK_GATE", gated ? &gate_word : nullptr);
   std::vector<char*> envp;
   for (auto& v : vars) envp.push_back(v.data());
   envp.push_back(nullptr);
@@ -110,6 +176,7 @@ void TorvexProcess::start(std::vector<std::string> words, const std::string& roo
   if (pid_ == 0) {
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
+    if (gate[1] >= 0) fcntl(gate[1], F_SETFD, 0);
     if (chdir(cwd.c_str()) == 0) execve(argv[0], argv.data(), envp.data());
     const ssize_t ignored = write(2, kExecFailed, sizeof kExecFailed - 1);
     (void)ignored;
@@ -123,18 +190,167 @@ void TorvexProcess::start(std::vector<std::string> words, const std::string& roo
   close(err_pipe[1]);
   out_fd_ = out_pipe[0];
   err_fd_ = err_pipe[0];
+  if (gated) {
+    close(gate[1]);
+    if (pid_ > 0) {
+      gate_fd_ = gate[0];
+      gate_used_ = true;
+      // The unit stands at its start until the first grant: from here on
+      // the test's clock is the unit's.
+      wait_idle(0);
+    } else {
+      close(gate[0]);
+    }
+  }
 }
 
 TorvexProcess::~TorvexProcess() {
+  keep(false);
+  {
+    std::lock_guard<std::mutex> lock(s_units_mutex);
+    const auto it = units().find(root_);
+    if (it != units().end() && it->second == this) units().erase(it);
+  }
   if (pid_ > 0 && !exited_) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
   if (out_fd_ >= 0) close(out_fd_);
   if (err_fd_ >= 0) close(err_fd_);
+  if (gate_fd_ >= 0) close(gate_fd_);
+}
+
+void TorvexProcess::keep(bool at_signal) {
+  const char* folder = std::getenv("TORVEX_TEST_KEEP");
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (folder == nullptr || folder[0] == '\0' || test == nullptr) return;
+  if (!kept_.empty()) {
+    if (!at_signal) std::ofstream(kept_ + ".end.log", std::ios::binary) << out_.substr(kept_at_);
+    return;
+  }
+  std::string name = std::string(test->test_suite_name()) + "." + test->name();
+  std::replace(name.begin(), name.end(), '/', '_');
+  // The units of one test in the order they were kept.
+  static std::map<std::string, int> counts;
+  const std::string base = std::string(folder) + "/" + name + "." + std::to_string(++counts[name]);
+  drain();
+  std::ofstream(base + ".log", std::ios::binary) << out_;
+  if (at_signal) {
+    kept_ = base;
+    kept_at_ = out_.size();
+  }
+  std::error_code ec;
+  if (!screen_.empty() && std::filesystem::exists(screen_, ec)) {
+    std::filesystem::copy_file(screen_, base + ".png", std::filesystem::copy_options::overwrite_existing, ec);
+  }
+}
+
+std::chrono::steady_clock::time_point TorvexProcess::now() const {
+  if (!simulated()) return std::chrono::steady_clock::now();
+  return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(sim_ns_ + dead_ns_));
+}
+
+void TorvexProcess::drain() {
+  char buf[65536];
+  for (;;) {
+    pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
+    if (poll(fds, 2, 0) <= 0) return;
+    bool got = false;
+    for (int i = 0; i < 2; ++i) {
+      if ((fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
+      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        (i == 0 ? out_ : err_).append(buf, static_cast<size_t>(n));
+        got = true;
+      }
+    }
+    if (!got) return;  // both at their end
+  }
+}
+
+void TorvexProcess::reap() {
+  if (exited_ || pid_ <= 0) return;
+  // The gate ended: the unit has ended or is ending now (it is the last to
+  // hold the gate), so this wait is short.
+  int st = 0;
+  if (waitpid(pid_, &st, 0) == pid_) {
+    exited_ = true;
+    status_ = st;
+  }
+}
+
+bool TorvexProcess::wait_idle(std::uint64_t target) {
+  const auto guard = std::chrono::steady_clock::now() + kGuard;
+  char buf[256];
+  while (gate_fd_ >= 0) {
+    for (size_t end = gate_in_.find('\n'); end != std::string::npos; end = gate_in_.find('\n')) {
+      const std::string line = gate_in_.substr(0, end);
+      gate_in_.erase(0, end + 1);
+      std::uint64_t at = 0;
+      if (std::sscanf(line.c_str(), "idle %" SCNu64, &at) == 1) {
+        sim_ns_ = at;
+        if (at >= target) {
+          // Everything stands: what the unit wrote is in its pipes.
+          drain();
+          return true;
+        }
+      }
+    }
+    if (std::chrono::steady_clock::now() >= guard) {
+      hung_ = true;
+      err_ += "torvex test: the unit's simulated clock did not stand still within the guard of real time\n";
+      return false;
+    }
+    pollfd fds[3] = {{gate_fd_, POLLIN, 0}, {out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
+    if (poll(fds, 3, 1000) < 0 && errno != EINTR) return false;
+    // Keeps the unit's pipes drained: a unit blocked on a full pipe never stands.
+    for (int i = 1; i < 3; ++i) {
+      if ((fds[i].revents & POLLIN) == 0) continue;
+      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) (i == 1 ? out_ : err_).append(buf, static_cast<size_t>(n));
+    }
+    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      const ssize_t n = read(gate_fd_, buf, sizeof buf);
+      if (n > 0) {
+        gate_in_.append(buf, static_cast<size_t>(n));
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        close(gate_fd_);
+        gate_fd_ = -1;
+        reap();
+        drain();
+      }
+    }
+  }
+  return false;
+}
+
+bool TorvexProcess::advance(std::chrono::milliseconds ms) {
+  const auto step_ns = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(ms).count());
+  if (gate_fd_ < 0 || hung_) {
+    dead_ns_ += step_ns;
+    drain();
+    return false;
+  }
+  const std::uint64_t target = sim_ns_ + step_ns;
+  const std::string grant = "until " + std::to_string(target) + "\n";
+  if (send(gate_fd_, grant.data(), grant.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(grant.size())) {
+    close(gate_fd_);
+    gate_fd_ = -1;
+    reap();
+    drain();
+    dead_ns_ += step_ns;
+    return false;
+  }
+  if (wait_idle(target)) return true;
+  dead_ns_ += step_ns;
+  return false;
 }
 
 void TorvexProcess::pump(int ms) {
+  if (simulated()) {
+    advance(std::chrono::milliseconds(ms));
+    return;
+  }
   pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
   if (poll(fds, 2, ms) <= 0) return;
   char buf[4096];
@@ -146,9 +362,9 @@ void TorvexProcess::pump(int ms) {
 }
 
 bool TorvexProcess::wait_for_output(const std::string& text, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
+  const auto end = now() + limit;
   while (out_.find(text) == std::string::npos) {
-    if (std::chrono::steady_clock::now() >= end) return false;
+    if (now() >= end) return false;
     if (!exited_) {
       int st = 0;
       if (waitpid(pid_, &st, WNOHANG) == pid_) {
@@ -166,11 +382,12 @@ bool TorvexProcess::wait_for_output(const std::string& text, std::chrono::millis
 }
 
 void TorvexProcess::send_signal(int signo) {
+  if (pid_ > 0 && !exited_) keep(true);
   if (pid_ > 0 && !exited_) kill(pid_, signo);
 }
 
 int TorvexProcess::wait_exit(std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
+  const auto end = now() + limit;
   while (!exited_) {
     int st = 0;
     if (waitpid(pid_, &st, WNOHANG) == pid_) {
@@ -178,7 +395,7 @@ int TorvexProcess::wait_exit(std::chrono::milliseconds limit) {
       status_ = st;
       break;
     }
-    if (std::chrono::steady_clock::now() >= end) {
+    if (now() >= end) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
       exited_ = true;

@@ -40,7 +40,7 @@ void UbloxPeer::send(const std::string& body) {
   char tail[8];
   std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
   pending_ += "$" + body + tail;
-  if (flush()) last_sent_ = std::chrono::steady_clock::now();
+  if (flush()) last_sent_ = now();
 }
 
 bool UbloxPeer::flush() {
@@ -108,7 +108,7 @@ void UbloxPeer::poll(bool talk) {
   const bool at_own_rate = line_rate() == baud_;
   if (!at_own_rate) pending_.clear();
   const bool sent_all = flush();
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = this->now();
   // The next sentences go once the last have left whole.
   if (talk && sent_all && at_own_rate && now >= next_talk_) {
     if (!talk_.empty()) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace test_support {
@@ -18,6 +19,10 @@ class UbloxPeer {
  public:
   // `fd`: the open peer side of the line (raw mode); `baud`: its first rate.
   UbloxPeer(int fd, int baud);
+  // The clock its four talks a second keep: the unit's on simulated time
+  // (TorvexProcess::now), else the real clock.
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  void set_clock(Clock clock) { clock_ = std::move(clock); }
   // Reads what arrived, answers it, and sends its sentences when `talk`.
   void poll(bool talk);
   // What it sends when told to talk, in place of its RMC and GGA: whole
@@ -51,6 +56,8 @@ class UbloxPeer {
   // sentence, it sends the rest first.
   std::string pending_;
   size_t scanned_ = 0;  // heard_ up to here has been answered
+  std::chrono::steady_clock::time_point now() const { return clock_ ? clock_() : std::chrono::steady_clock::now(); }
+  Clock clock_;
   std::chrono::steady_clock::time_point next_talk_{};
   std::chrono::steady_clock::time_point last_sent_{};
 };

@@ -1,7 +1,9 @@
 // Waits on a running unit for what an end-to-end test needs to see before
 // its next key: a condition on the unit's output and its latest screen (the
 // PNG the unit rewrites), polled against a deadline while the unit's output
-// is drained.
+// is drained. The deadlines and the menus' hold-off count the unit's clock:
+// simulated time when it runs so (TorvexProcess), where each look is taken
+// while the unit stands, after a step of kStep.
 #pragma once
 
 #include <chrono>
@@ -129,7 +131,7 @@ class UnitWait {
 
  private:
   void wait_out_hold_off(const std::string& key) const {
-    if ((key == "left" || key == "right") && stepped_) std::this_thread::sleep_until(*stepped_ + kMenuSidewaysHoldOff);
+    if ((key == "left" || key == "right") && stepped_) unit_.sleep_until(*stepped_ + kMenuSidewaysHoldOff);
   }
   // Whether the key lines after `from` show the release of `key` dealt out:
   // logged by the keyboard task and, when it was sent to an owner, handled
@@ -148,7 +150,7 @@ class UnitWait {
   }
 
   void note_step(const std::string& key, bool handled) {
-    if (handled && (key == "up" || key == "down" || key == "menu")) stepped_ = std::chrono::steady_clock::now();
+    if (handled && (key == "up" || key == "down" || key == "menu")) stepped_ = unit_.now();
   }
 
   // Whether the key lines after `from` show one press and release of `key`
@@ -181,12 +183,12 @@ class UnitWait {
   }
 
   bool poll(const Ready& ready, std::chrono::milliseconds limit, bool read_screen) {
-    const auto end = std::chrono::steady_clock::now() + limit;
+    const auto end = unit_.now() + limit;
     for (;;) {
       if (read_screen) read();
       if (ready(unit_.out(), screen_)) return true;
-      if (std::chrono::steady_clock::now() >= end) return false;
-      unit_.pump(20);
+      if (unit_.now() >= end) return false;
+      unit_.pump(kStep);
     }
   }
   // Decodes the screen when its file changed; a file caught half written
@@ -208,6 +210,8 @@ class UnitWait {
   }
 
   static constexpr std::chrono::milliseconds kMenuSidewaysHoldOff{501};
+  // How far the unit runs between two looks (milliseconds).
+  static constexpr int kStep = 20;
 
   TorvexProcess& unit_;
   std::optional<std::chrono::steady_clock::time_point> stepped_;
