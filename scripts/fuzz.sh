@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of fuzz/ with clang under AddressSanitizer and
-# UndefinedBehaviorSanitizer (build/fuzz, apart from the gcc builds) and runs
-# them.
+# Builds the libFuzzer targets of fuzz/ in the one clang build under
+# AddressSanitizer and UndefinedBehaviorSanitizer (build/ci, scripts/build.sh ci,
+# which the tests and the benchmarks share) and runs them.
 #
 #   scripts/fuzz.sh [target|all] [seconds]
 #
 # A target is the <name> of fuzz/<name>_fuzz.cpp; "all" (the default) runs
 # every target for the given seconds each (default 10), as many at once as
 # scripts/jobs.sh gives (each run takes one core). Each run
-# starts from the committed seeds of fuzz/corpus/<name>/ (read only) and keeps
-# what it finds in build/fuzz/corpus/<name>/. A target whose inputs are longer
+# starts from the committed seeds of fuzz/corpus/<name>/ (read only), every one
+# run whatever the time (a log without libFuzzer's "INITED" line fails), and keeps
+# what it finds in build/ci/corpus/<name>/. A target whose inputs are longer
 # than the default 8192 bytes names its own libFuzzer flags, one a line, in
 # fuzz/corpus/<name>.options (e.g. -max_len=262144). A crash leaves its input in
-# build/fuzz/artifacts/<name>/ and makes the script exit non-zero after the
+# build/ci/artifacts/<name>/ and makes the script exit non-zero after the
 # remaining targets have run.
-# Each run has its own TMPDIR, build/fuzz/tmp/<name>/, removed after the run.
+# Each run has its own TMPDIR, build/ci/tmp/<name>/, removed after the run.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -26,13 +27,9 @@ esac
 
 "$(dirname "$0")/deps.sh" >/dev/null
 
-build=build/fuzz
+build=build/ci
 jobs="$("$(dirname "$0")/jobs.sh")"
-if [ ! -f "$build/build.ninja" ]; then
-  CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTORVEX_SANITIZE=ON -DTORVEX_FUZZ=ON -DTORVEX_TESTS=OFF -DTORVEX_BENCH=OFF >/dev/null
-fi
-ninja -C "$build" -j "$jobs" fuzz_all
+"$(dirname "$0")/build.sh" ci fuzz_all
 
 names=()
 if [ "$target" = all ]; then
@@ -65,7 +62,7 @@ run_one() {
   if TMPDIR="$tmp" ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
       "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" "${flags[@]}" -timeout=20 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" "fuzz/corpus/$name" \
-      >"$build/$name.log" 2>&1; then
+      >"$build/$name.log" 2>&1 && grep -qE '^#[0-9]+[[:space:]]INITED' "$build/$name.log"; then
     echo passed >"$build/$name.status"
   else
     echo failed >"$build/$name.status"

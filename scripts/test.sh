@@ -5,6 +5,9 @@
 #       test: each test in a process of its own, each unit test program once whole (label "whole"; the
 #       end-to-end tests each run the unit in a process of their own and are not repeated whole),
 #       the layer order of the includes and the generated service-layer configuration.
+#   scripts/test.sh ci [ctest arguments]
+#       the same tests in CI's one clang build (AddressSanitizer + UBSan, build/ci, scripts/build.sh ci),
+#       whose libraries the fuzz targets and the benchmarks link as well.
 #   scripts/test.sh tsan
 #       the ThreadSanitizer build (build/tsan) of the runtime, ui, sonar, nmea, accessory, chartoverlay, tovrine, livemap, navmanager and fishspot test programs, each
 #       run whole; any race reported fails it.
@@ -46,10 +49,12 @@ if [[ "${1:-}" == "tsan" ]]; then
   exit "$status"
 fi
 
-"$here/scripts/build.sh" test
+kind=test
+if [[ "${1:-}" == "ci" ]]; then kind=ci; shift; fi
+"$here/scripts/build.sh" "$kind"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-cd "$here/build/test"
+cd "$here/build/$kind"
 # A test in real time waits on the unit or its peer most of the time (it keeps about a
 # quarter of a core busy): CTest has a job slot for each one that may run at once on top of the
 # job count, so the cores stay busy with the other tests while they wait.

@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr size_t kPageBytes = 768000;
-
 void view_layer(BITMAP* page, WINDOW_SPECIFICATION* window) {
   const WINDOW_LOCATION& w = window->drawWindow;
   const POINT at{w.s32ClipLeft, w.s32ClipBottom};

@@ -41,7 +41,6 @@
 namespace {
 
 constexpr S32 kWidth = static_cast<S32>(NAV_INFO_GRAPH_WIDTH);
-constexpr S32 kHeight = static_cast<S32>(NAV_INFO_GRAPH_HEIGHT);
 constexpr S32 kDay = 86400;
 // The day's x axis: 00:00 at 68, 24:00 at 452, a grid line every 6 hours.
 constexpr S32 kLeft = 68;

@@ -331,7 +331,7 @@ BOOLEAN U_SCFSLWRAPPER_bLoadMWEdgeMarkCardScf(const char* strPath) {
 
   // Set-up: the head, and the hemisphere word when the file has one.
   U8 setup[SCF_SETUP_READ];
-  if (card_file("setup.bin") == FALSE) return FALSE;
+  if (card_file("%s", "setup.bin") == FALSE) return FALSE;
   const S64 nSetup = read_file(s.strTempPath, setup, sizeof setup);
   if (nSetup < 0 || U_SCFSLWRAPPER_bParseSetup(setup, static_cast<size_t>(nSetup), &s.SetupData,
                                                &s.nUTMZoneHemisphere) == FALSE) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include "assets/images.h"
 #include "graphics/g_bmp.h"
@@ -103,6 +104,16 @@ S32 ascii_width(const FONT_DEF* f, const char* s) {
   wideText[n++] = '\0';
   wideText[n++] = '\0';
   return text_width(f, wideText);
+}
+
+// A card's time in milliseconds at the recording's rate can pass what 32 bits hold (a
+// large card at a low rate is months): it stays at the largest value, never wraps, and a
+// time that is not a number or below zero is none.
+template <typename T>
+T clamped_ms(double ms) {
+  if (!(ms > 0)) return 0;
+  constexpr T top = std::numeric_limits<T>::max();
+  return ms >= static_cast<double>(top) ? top : static_cast<T>(ms);
 }
 
 void minutes_seconds(char* out, size_t size, U32 ms) {
@@ -361,11 +372,11 @@ void T_VIEW_vDrawImageInfoText(BITMAP* b, THUMBNAIL_TYPE eType) {
       const U32 crpb = fetch_u32("CRPB", 0);
       if (crpb != 0) {
         const double msPerKB = static_cast<double>(crav) * 1024.0 / crpb;
-        fig->u32TotalCardTimeMs = static_cast<U32>(msPerKB * fig->u32TotalCardSizeKB);
+        fig->u32TotalCardTimeMs = clamped_ms<U32>(msPerKB * fig->u32TotalCardSizeKB);
         const U32 left = fig->u32AvailCardSizeKB > fig->u32SizeFromStartKB
                              ? fig->u32AvailCardSizeKB - fig->u32SizeFromStartKB
                              : 0;
-        fig->s32RemainingTimeMs = static_cast<S32>(msPerKB * left);
+        fig->s32RemainingTimeMs = clamped_ms<S32>(msPerKB * left);
         fig->u32RemainingSizeKB = left;
         char t[24];
         minutes_seconds(t, sizeof t, static_cast<U32>(fig->s32RemainingTimeMs));

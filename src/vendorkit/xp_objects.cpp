@@ -53,7 +53,6 @@ namespace {
 
 // The kit's object-text languages with words of their own; every other
 // language takes the English words. Texts are in the unit's narrow code page.
-constexpr SINT kEnglish = 0;
 constexpr SINT kGerman = 3;
 
 struct KIND_WORDS {

@@ -375,7 +375,7 @@ TEST_F(DatabaseTest, NoticesOfConcurrentWritersKeepTheirOrder) {
   const FOURCHARID id = FOURCC("IRPM");
   H_DATABASE_bRegisterForDataWithConditions(id, kUpdatedBox, FALSE, FALSE, TRUE);
   constexpr U32 kWrites = 300;
-  auto writer = [id](U32 base) {
+  auto writer = [=](U32 base) {
     for (U32 i = 0; i < kWrites; ++i) H_DATABASE_bUpdateValueU32(id, base + i, P_NORMAL);
   };
   std::thread a(writer, 1000u);

@@ -73,7 +73,7 @@ TEST(NvramSlots, BaseThirtySixOfTheThreeCharactersAfterS) {
       {FOURCC("SLNG"), 28060}, {FOURCC("S001"), 1},     {FOURCC("S000"), 0},
       {FOURCC("SZZZ"), 46655}, {FOURCC("NVER"), 46656}, {FOURCC("CREV"), 46657},
       {FOURCC("FFST"), 46658}, {FOURCC("FXYZ"), -1},    {FOURCC("CCST"), -1},
-      {FOURCC("SDt0"), -1},    {FOURCC("S_AB"), -1},    {MAKE_FOURCHARID('S' | 0x80, 'L', 'N', 'G'), -1},
+      {FOURCC("SDt0"), -1},    {FOURCC("S_AB"), -1},    {MAKE_FOURCHARID(static_cast<char>('S' | 0x80), 'L', 'N', 'G'), -1},
   };
   for (const Case& c : cases) EXPECT_EQ(c.slot, H_NVRAM_s32Slot(c.id)) << std::hex << c.id;
   for (U32 slot : {0u, 1u, 28060u, 46655u, 46656u, 46657u, 46658u}) {

@@ -120,15 +120,18 @@ TEST(DuzS52AssetsGuard, GettersRefuseBeforeInstance) {
   };
   {
     DuzS52SymbologyAssets orphan;
-    for (const auto& [name, call] : getters) {
-      EXPECT_EQ(ThrownBy([&] { call(orphan); }), "Use instance() to access") << name;
+    // Named, not bound: clang 14 lets no lambda capture a structured binding.
+    for (const auto& getter : getters) {
+      const auto& call = getter.second;
+      EXPECT_EQ(ThrownBy([&] { call(orphan); }), "Use instance() to access") << getter.first;
     }
   }
   const QSharedPointer<DuzS52SymbologyAssets> made = DuzS52SymbologyAssets::instance();
   ASSERT_FALSE(made.isNull());
   EXPECT_EQ(DuzS52SymbologyAssets::instance().data(), made.data()) << "every call hands out the same object";
-  for (const auto& [name, call] : getters) {
-    EXPECT_EQ(ThrownBy([&] { call(*made); }), "(nothing thrown)") << name;
+  for (const auto& getter : getters) {
+    const auto& call = getter.second;
+    EXPECT_EQ(ThrownBy([&] { call(*made); }), "(nothing thrown)") << getter.first;
   }
   DuzS52SymbologyAssets::m_instance = saved;
 }

@@ -450,8 +450,10 @@ TEST_F(S52Draw, AreaPatternFromTextAndName) {
       {"AP(NOSUCH01)", "Invalid pattern."},
       {"AP()", "Invalid pattern."},
   };
-  for (const auto& [text, message] : refused) {
-    EXPECT_EQ(ThrownBy([&] { DuzS52SymbologyAP(text, assets_); }), message) << text;
+  for (const auto& entry : refused) {
+    // Named, not bound: clang 14 lets no lambda capture a structured binding.
+    const char* const text = entry.first;
+    EXPECT_EQ(ThrownBy([&] { DuzS52SymbologyAP(text, assets_); }), entry.second) << text;
   }
   EXPECT_EQ(ThrownBy([&] { DuzS52SymbologyAP(assets_, "NOSUCH01"); }), "Invalid pattern.");
   EXPECT_EQ(ThrownBy([] { DuzS52SymbologyAP(DuzRenderAssetsPtr(), "DRGARE01"); }), "Render assets missing");

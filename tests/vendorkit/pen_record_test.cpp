@@ -88,7 +88,7 @@ TEST_F(PenRecord, RefusedCallsAndCallsOutsideItsLifeOrThreadAreNotKept) {
   EXPECT_NE(gr_SetPixelSize(&gc_, 0), VENDOR_OK);
   EXPECT_NE(gr_SetDrawingTool(&gc_, 2), VENDOR_OK);
   EXPECT_NE(gr_SetColor(&gc_, GR_PALETTE_ENTRIES), VENDOR_OK);
-  std::thread other([this] {
+  std::thread other([] {
     GR_CONTEXT gc{};
     std::array<COLOR, 16> px{};
     gr_InitGC(&gc, 4, 4, px.data());
