@@ -24,6 +24,7 @@
 #include "graphics/g_fonts.h"
 #include "graphics/g_icon.h"
 #include "support/key_pad.h"
+#include "support/heading_watch.h"
 #include "support/png_decode.h"
 #include "support/solid_pixels.h"
 #include "support/temp_root.h"
@@ -137,25 +138,6 @@ std::vector<Label> find_labels(const std::vector<LabelText>& texts, const test_s
   return out;
 }
 
-// The heading the unit last published ("watch IHDG = 12.34 (valid)") after
-// `from`, and whether every value of the last `count` lines lies within
-// `spread` degrees of it.
-std::optional<double> steady_heading(const std::string& out, size_t from, int count, double spread) {
-  std::vector<double> seen;
-  const std::string key = "watch IHDG = ";
-  for (size_t at = out.find(key, from); at != std::string::npos; at = out.find(key, at + 1)) {
-    seen.push_back(std::strtod(out.c_str() + at + key.size(), nullptr));
-  }
-  if (static_cast<int>(seen.size()) < count) return std::nullopt;
-  const double last = seen.back();
-  for (size_t i = seen.size() - static_cast<size_t>(count); i < seen.size(); ++i) {
-    double d = std::fabs(seen[i] - last);
-    d = std::min(d, 360.0 - d);
-    if (d > spread) return std::nullopt;
-  }
-  return last;
-}
-
 // The highest row (y up) of the boat arrow's fill near the middle column,
 // -1 when the arrow is not there.
 int arrow_top(const test_support::DecodedPng& img) {
@@ -220,7 +202,7 @@ TEST_F(BirdsEyeOverlay, CompassLabelsFollowTheHeadingAndTheBoatArrowStandsBelowT
   const auto steady_screen = [&](double* heading, std::vector<Label>* labels) {
     const size_t from = unit.out().size();
     return wait.until([&](const std::string& out, const test_support::DecodedPng& img) {
-      const std::optional<double> h = steady_heading(out, from, 6, 1.5);
+      const std::optional<double> h = torvex_test::steady_heading(out, from, 6, 1.5);
       if (!h || img.width != 800) return false;
       *labels = find_labels(texts, img);
       *heading = *h;

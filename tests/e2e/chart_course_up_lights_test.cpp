@@ -23,6 +23,8 @@
 #include "navdata/nv_math.h"
 #include "support/keyed_screen_test.h"
 #include "support/menu_log.h"
+#include "support/command_output.h"
+#include "support/heading_watch.h"
 #include "support/png_decode.h"
 #include "support/test_paths.h"
 
@@ -41,20 +43,6 @@ constexpr double kSouthOfTheLight = 500.0;
 constexpr double kWestOfTheLight = 500.0;
 // RIGHT presses that put the cursor east of the boat for a go-to.
 constexpr int kCursorPresses = 60;
-
-std::string run(const std::string& command, int* status) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) {
-    *status = -1;
-    return out;
-  }
-  char buf[4096];
-  size_t n = 0;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  *status = pclose(p);
-  return out;
-}
 
 // Converts the cell onto the card and prints its first light as GDAL reads it.
 const char* const kCard = R"PY(
@@ -139,24 +127,6 @@ double axis_difference(double a, double b) {
   return std::min(d, 180.0 - d);
 }
 
-// The heading the unit last published ("watch IHDG = 12.34 (valid)") after
-// `from`, when the last `count` values lie within `spread` degrees of it.
-std::optional<double> steady_heading(const std::string& out, size_t from, int count, double spread) {
-  std::vector<double> seen;
-  const std::string key = "watch IHDG = ";
-  for (size_t at = out.find(key, from); at != std::string::npos; at = out.find(key, at + 1)) {
-    seen.push_back(std::strtod(out.c_str() + at + key.size(), nullptr));
-  }
-  if (static_cast<int>(seen.size()) < count) return std::nullopt;
-  const double last = seen.back();
-  for (size_t i = seen.size() - static_cast<size_t>(count); i < seen.size(); ++i) {
-    double d = std::fabs(seen[i] - last);
-    d = std::min(d, 360.0 - d);
-    if (d > spread) return std::nullopt;
-  }
-  return last;
-}
-
 class ChartCourseUpLights : public test_support::KeyedScreenTest {
  protected:
   // The S-58 cells in shared/enc/s58 beside the checkout or beside a folder
@@ -177,10 +147,10 @@ class ChartCourseUpLights : public test_support::KeyedScreenTest {
     fs::create_directories(card);
     const std::string script = root_.path() + "/card.py";
     std::ofstream(script) << kCard;
-    int status = 0;
-    const std::string made = run("/usr/bin/python3 '" + script + "' '" + test_support::source_dir() + "' '" + card +
-                                     "' '" + s58_folder() + "/AA500015' 2>&1",
-                                 &status);
+    std::string made;
+    const int status = test_support::command_output("/usr/bin/python3 '" + script + "' '" + test_support::source_dir() +
+                                                        "' '" + card + "' '" + s58_folder() + "/AA500015' 2>&1",
+                                                    &made);
     std::istringstream lines(made);
     std::string kind;
     double lon = 0, lat = 0;
@@ -219,7 +189,7 @@ class ChartCourseUpLights : public test_support::KeyedScreenTest {
     const size_t from = unit_->out().size();
     const bool found = wait_->until(
         [&](const std::string& out, const test_support::DecodedPng& img) {
-          const std::optional<double> h = steady_heading(out, from, 6, 1.5);
+          const std::optional<double> h = torvex_test::steady_heading(out, from, 6, 1.5);
           if (!h || img.width != 800) return false;
           const std::vector<Flare> seen = flares(img);
           if (seen.empty()) return false;
