@@ -526,6 +526,10 @@ pthread_t L_UTILS_threadCreateSimpleThread(const char* name, void* (*start)(void
     pthread_attr_destroy(&attr);
     return 0;
   }
+  // The root decides the new thread's scheduling (the board's own root, or a
+  // desktop's): it is read here, in the creating thread, so that the new one
+  // never reads the environment while its creator (a test) may change it.
+  (void)path_map::root();
   pthread_t tid = 0;
   if (svc_clock::is_simulated()) {
     // The thread takes part in simulated time: the clock waits for it.

@@ -377,6 +377,11 @@ TEST_F(KeptTiles, TheyAreBoundedAndGoWithTheCardOrTheBufferedImages) {
 }
 
 TEST_F(KeptTiles, EachHitIsACopyOfItsOwnForTheCallerToChange) {
+  // A view composed first sets the card's level up for the tile reads below,
+  // as it does in the unit; its kept tiles are dropped, so the first read
+  // decodes and keeps the tile and the second is a hit.
+  (void)render(kE0, kN0);
+  EmptyDecodedTiles();
   // The first tile of the view twice: the caller's changes to the first copy
   // (the palette conversion, the contour track's recolouring) reach neither
   // the kept tile nor the next copy.
