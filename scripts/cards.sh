@@ -168,10 +168,12 @@ case "$kind" in
     # SCSL=1: the flash's basemap is the chart under the map (the edge-mark
     # chart is a lake-chart card without a lake); SACE=1: the shared tiles'
     # borders are drawn (both hold on a first boot too); SQCD=0 counts the
-    # quick set-up as done: after a first boot's reset the live map comes with
-    # its contour lines and their depths every foot over the colours.
+    # quick set-up as done; SACL=0, SARL=0: the live map without its contour
+    # lines and their depths every foot over the colours, which its factory
+    # setting draws (whether a boot shows them otherwise depends on the order
+    # in which its tasks read and create that setting).
     echo "cards.sh: start the unit with (then choose \"Normal\"):" >&2
-    echo "TORVEX_NVR_SET=SQCD=0,SCSL=1,SACE=1"
+    echo "TORVEX_NVR_SET=SQCD=0,SCSL=1,SACE=1,SACL=0,SARL=0"
     echo "cards.sh: once it runs, give it a receiver at the simulator's start point (another terminal):" >&2
     printf 'cat %q > "$(awk '"'"'$1 == 2 {print $3}'"'"' %q)"\n' "$receiver" "$root/uart_peers.txt"
     ;;
