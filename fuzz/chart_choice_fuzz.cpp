@@ -16,6 +16,7 @@
 #include "chart/t_chart_choice.h"
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_generic.h"
+#include "ch2_block_reader.h"
 #include "fuzz_env.h"
 #include "runtime/h_database.h"
 #include "vendorkit/ch2_chart.h"
@@ -23,15 +24,10 @@
 
 namespace {
 
-const uint8_t* s_data = nullptr;
-size_t s_size = 0;
-std::jmp_buf s_back;
-
-void read_block(UCHAR* buffer, SINT n, CHARTCONTEXT2* ctx) {
-  if (n < 0 || ctx->ChartId != 0 || uint64_t{ctx->Address} + static_cast<uint64_t>(n) > s_size) std::longjmp(s_back, 1);
-  std::memcpy(buffer, s_data + ctx->Address, static_cast<size_t>(n));
-  ctx->Address += static_cast<UINT32>(n);
-}
+using ch2_block_reader::read_block;
+using ch2_block_reader::s_back;
+using ch2_block_reader::s_data;
+using ch2_block_reader::s_size;
 
 bool result_ok(ERRORCODE code) { return code == VENDOR_OK || code == 0x10008108u || (code & 0xF0000000u) == 0; }
 
