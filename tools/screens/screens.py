@@ -110,17 +110,17 @@ def settled(unit, frames=2, quiet=0.6, limit=ud.DEADLINE):
     """The screen once a change just asked for is drawn whole: rewritten
     `frames` times (a moving view), or not rewritten for `quiet` seconds (a
     still one); the PNG follows every change within 100 ms."""
-    end = time.monotonic() + limit
+    end = unit.now() + limit
     last = unit.screen_bytes()
-    since = time.monotonic()
+    since = unit.now()
     rewrites = 0
-    while rewrites < frames and time.monotonic() - since < quiet:
-        if time.monotonic() >= end:
+    while rewrites < frames and unit.now() - since < quiet:
+        if unit.now() >= end:
             raise ud.DriverError("the screen did not settle within %.0f s" % limit)
-        time.sleep(0.05)
+        unit.pause(0.05)
         now = unit.screen_bytes()
         if now != last and now:
-            last, since, rewrites = now, time.monotonic(), rewrites + 1
+            last, since, rewrites = now, unit.now(), rewrites + 1
     return ud.decode_png(last)
 
 
@@ -129,14 +129,14 @@ def step(unit, key, done, tries=3, wait=10.0):
     key the unit missed is pressed again. Returns what `done` returned."""
     for _ in range(tries):
         since = unit.press(key, confirm=None)
-        end = time.monotonic() + wait
-        while time.monotonic() < end:
+        end = unit.now() + wait
+        while unit.now() < end:
             result = done(since)
             if result:
                 return result
             if unit.proc.poll() is not None:
                 raise ud.DriverError("the unit ended (status %s) at %s" % (unit.proc.returncode, key))
-            time.sleep(0.05)
+            unit.pause(0.05)
     raise ud.DriverError("%s pressed %d times without its effect" % (key, tries))
 
 
@@ -233,7 +233,7 @@ def boot_owner(unit, shoot):
     shoot(unit, "sonar-cursor", settled(unit))
     step(unit, "exit", screen_is(unit, lambda p: not dark_box(p, (4, 2, 95, 18))))
     # MENU: the view's X-Press menu; MENU again: the main menu on "Setup".
-    time.sleep(0.5)  # an EXIT soon after a closing one is swallowed
+    unit.pause(0.5)  # an EXIT soon after a closing one is swallowed
     step(unit, "menu", screen_is(unit, lambda p: panel(p, (0, 0, 799, 240)) > 3000))
     shoot(unit, "xpress-menu", settled(unit))
     step(unit, "menu", logged(unit, r'main menu: tab "Setup" lists'))
@@ -252,12 +252,12 @@ def boot_owner(unit, shoot):
             menu_key(unit, "down")
         step(unit, "right", logged(unit, r"watch SVSS = 1 \(valid\)"))
     step(unit, "exit", screen_is(unit, lambda p: panel(p, (0, 0, 799, 240)) < 500))
-    time.sleep(0.5)
+    unit.pause(0.5)
     # A short press of power: the power-key menu (the quick set-up is done).
     step(unit, "power", screen_is(unit, lambda p: panel(p, (250, 0, 550, 220)) > 20000))
     shoot(unit, "power-menu", settled(unit))
     step(unit, "exit", screen_is(unit, lambda p: panel(p, (250, 0, 550, 220)) < 5000), tries=4, wait=3)
-    time.sleep(0.5)
+    unit.pause(0.5)
     # VIEW held: the view-select menu; EXIT closes it.
     unit.hold("view", r"view key held: view-select menu$")
     shoot(unit, "view-select", settled(unit, frames=3))
@@ -340,7 +340,7 @@ def boot_simulator(unit, shoot):
         lambda p: dark_box(p, (200, 0, 600, 60), 2000) or panel(p, (0, 0, 799, 80)) > 2000, what="the alarm banner"))
     # Any key but power acknowledges the alarm.
     step(unit, "exit", logged(unit, r"alarm \d+ acknowledged"))
-    time.sleep(0.5)
+    unit.pause(0.5)
     unit.hold("goto", r"watch CVEW = 40 \(valid\)")
     shoot(unit, "man-overboard", settled(unit, frames=4))
 
@@ -394,7 +394,12 @@ def with_card(unit, *kind):
     if CARD_CHARTS is not None:
         env["TORVEX_CHARTS"] = CARD_CHARTS
     run = os.path.join(SOURCE, "scripts", "run.sh")
-    first = subprocess.run([run, "quit_sec", "1"], env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    # The first run on the unit's clock too: on simulated time without a
+    # gate its clock runs free, and the settings it leaves do not depend on
+    # how busy the machine is.
+    first_env = dict(env, TORVEX_CLOCK="simulated") if unit.simulated else env
+    first = subprocess.run([run, "quit_sec", "1"], env=first_env, stdin=subprocess.DEVNULL, capture_output=True,
+                           text=True)
     if first.returncode != 4:
         raise ud.DriverError("run.sh quit_sec 1 ended with status %d: %s" % (first.returncode, first.stderr[-2000:]))
     done = subprocess.run([os.path.join(SOURCE, "scripts", "cards.sh")] + list(kind), env=env,
@@ -478,11 +483,11 @@ def boot_card_vendor(unit, shoot):
     step(unit, "right", screen_is(unit, tide_window_shown), wait=20)
     shoot(unit, "card-tide-station", unit.wait_screen(tide_window_shown, what="the tide station's window"))
     step(unit, "exit", screen_is(unit, lambda p: panel(p, (170, 70, 630, 260)) < 2000))
-    time.sleep(0.5)
+    unit.pause(0.5)
     main_menu_line(unit, "Views", "Chart/Pilot Book View")
     step(unit, "right", logged(unit, r"watch SVCH = 1 \(valid\)"))
     step(unit, "exit", screen_is(unit, lambda p: panel(p, (0, 0, 799, 240)) < 500))
-    time.sleep(0.5)
+    unit.pause(0.5)
     view_to(unit, 50, presses=14)
     # The right pane: the page's background under the title "Pilot Book".
     page = ud.rgb565(0x3A08)
@@ -567,11 +572,11 @@ def boot_card_lake(unit, shoot):
     step(unit, "right", logged(unit, r"Lake Dravik +was loaded"), wait=60)
     # The "Species" tab (RIGHT on the tab row), "Execute Search" (UP from it).
     unit.wait_log(r"M_CATCH_SIGNAL claims")
-    time.sleep(1.0)
+    unit.pause(1.0)
     step(unit, "right", logged(unit, r"M_CATCH_SIGNAL: right pressed, handled"))
-    time.sleep(1.0)
+    unit.pause(1.0)
     step(unit, "up", logged(unit, r"M_CATCH_SIGNAL: up pressed, handled"))
-    time.sleep(1.0)
+    unit.pause(1.0)
     step(unit, "right", logged(unit, r"found \d+ points"), wait=60)
     shoot(unit, "card-catch-signal", unit.wait_screen(
         lambda p: ud.count_colour(p, (0, 0, 799, 479), CELL_MAGENTA) > 2000 and lake_chart_near(p), limit=120,
@@ -612,7 +617,56 @@ def boot_card_enc(unit, shoot):
     view_to(unit, 40, presses=12)
     # ZOOM IN to the scale 14 ("SNCS"), where the harbour cell fills the pane.
     zoom_in_to(unit, 14)
-    shoot(unit, "card-enc-chart", unit.wait_screen(enc_chart_shown, limit=120, what="the in-house chart"))
+    shoot(unit, "card-enc-chart", wait_enc_finished(unit, unit.mark()))
+
+
+# The in-house engine's renders, as the chart task prints each: the completion
+# the render starts from (0: a fast render of the coarse level only; else the
+# finer levels follow), then the render's end with its scale.
+RENDER_START = re.compile(r"^fast rendering (-?\d+)$")
+RENDER_END = re.compile(r"^total rendering time in ms \d+, scale ")
+
+
+def last_render_fine(unit, since):
+    """True when the last render of the in-house chart that ended after
+    `since` drew the finer levels (it started from a completion above 0) and
+    no render has begun after it; False while none ended, or the last one
+    was a fast one, or another one runs."""
+    with unit._lock:
+        lines = unit.lines[since:]
+    started, fine = None, False
+    for line in lines:
+        if line is None:
+            break
+        m = RENDER_START.match(line)
+        if m:
+            started = int(m.group(1))
+        elif started is not None and RENDER_END.match(line):
+            fine, started = started != 0, None
+    return fine and started is None
+
+
+def wait_enc_finished(unit, since, limit=120, shown_for=0.5):
+    """The in-house chart once drawn whole: the chart task first draws a
+    frame's coarse level fast, and the finer tiles in a render after it. The
+    screen is taken once the last render since `since` was a fine one and
+    it has stood on the screen for `shown_for` seconds with no render after
+    it (the screen follows the chart's image within 100 ms)."""
+    end = unit.now() + limit
+    while unit.now() < end:
+        if last_render_fine(unit, since):
+            at = unit.mark()
+            unit.pause(shown_for)
+            pixels = unit.screen()
+            if (pixels is not None and enc_chart_shown(pixels) and last_render_fine(unit, since) and
+                    not unit.find(RENDER_START.pattern, at)):
+                return pixels
+            continue
+        if unit.proc.poll() is not None:
+            raise ud.DriverError("the unit ended (status %s) before the in-house chart was drawn whole" %
+                                 unit.proc.returncode)
+        unit.pause(ud.LOG_STEP)
+    raise ud.DriverError("the in-house chart was not drawn whole (its fine tiles) within %.0f s" % limit)
 
 
 # The live map's colour bar on the chart view: the row across its middle,
@@ -660,15 +714,15 @@ def peer_of(unit, channel):
     other pseudo-terminals)."""
     found = unit.wait_log(r"uart %d: .* peer side (\S+)" % channel)
     path = os.path.join(unit.root, "uart_peers.txt")
-    end = time.monotonic() + ud.DEADLINE
-    while time.monotonic() < end:
+    end = unit.now() + ud.DEADLINE
+    while unit.now() < end:
         try:
             with open(path) as f:
                 if any(line.split()[:1] == [str(channel)] and found.group(1) in line.split() for line in f):
                     return found.group(1)
         except OSError:
             pass
-        time.sleep(0.1)
+        unit.pause(0.1)
     raise ud.DriverError("%s does not list channel %d's peer %s" % (path, channel, found.group(1)))
 
 
@@ -690,14 +744,14 @@ def map_built(unit):
 
 
 def wait_map_built(unit, limit=120):
-    end = time.monotonic() + limit
-    while time.monotonic() < end:
+    end = unit.now() + limit
+    while unit.now() < end:
         built = map_built(unit)
         if built is not None:
             return built
         if unit.proc.poll() is not None:
             raise ud.DriverError("the unit ended (status %s) before the live map was built" % unit.proc.returncode)
-        time.sleep(0.1)
+        unit.pause(0.1)
     raise ud.DriverError("no live map of shared points built within %.0f s" % limit)
 
 
@@ -845,7 +899,10 @@ def run_boot(boot, exe, scene, shooter, keep, verbose, log_dir):
     root = ud.fresh_root()
     env = dict(env)
     env.setdefault("TORVEX_WATCH", "CVEW")
-    unit = ud.Unit(exe, root, args=words, env=env, scene_from=scene, verbose=verbose)
+    # The ready cards' boots run on simulated time, unless whoever runs this
+    # chose real time for the end-to-end tests (TORVEX_CLOCK=real).
+    simulated = any(b[0] == name for b in CARD_BOOTS) and os.environ.get("TORVEX_CLOCK", "") != "real"
+    unit = ud.Unit(exe, root, args=words, env=env, scene_from=scene, verbose=verbose, simulated=simulated)
     error = None
     try:
         fn(unit, shooter.take)

@@ -2,10 +2,20 @@
 into the key device, the log read line by line and the screen read back from
 its PNG. Used by the screens script; every wait is on a condition against a
 deadline, never a fixed pause that must be long enough.
+
+A unit started with `simulated=True` runs on simulated time behind the clock
+gate (TORVEX_CLOCK=simulated, TORVEX_CLOCK_GATE=<fd>): its clock moves only
+as far as the driver grants ("until <ns>"), and it answers "idle <ns>" when
+everything in it waits at the granted time, its output in its pipe and its
+screen PNG whole. Every wait and pause then counts the unit's clock, keys are
+stamped on it, and nothing sleeps in real time; the one real limit is GUARD,
+against a hung unit.
 """
 import os
 import re
+import select
 import shutil
+import socket
 import struct
 import subprocess
 import tempfile
@@ -29,6 +39,12 @@ INPUT_EVENT = struct.Struct("<qqHHi")
 # The key clicks of the tone task: a key taken (1010 Hz) or refused (990 Hz).
 CLICK = r"buzzer (?:1010|990) Hz"
 DEADLINE = float(os.environ.get("TORVEX_SCREENS_DEADLINE", "60"))
+# The real seconds one step of a unit on simulated time may take before the
+# unit counts as hung.
+GUARD = 300.0
+# A wait's look at a unit on simulated time: the simulated seconds between two.
+LOG_STEP = 0.02
+SCREEN_STEP = 0.05
 
 
 class DriverError(Exception):
@@ -175,8 +191,9 @@ def _end_with_parent():
 class Unit:
     """One run of the unit in a root of its own, started by `start`."""
 
-    def __init__(self, exe, root, args=(), env=None, scene_from=None, verbose=False):
+    def __init__(self, exe, root, args=(), env=None, scene_from=None, verbose=False, simulated=False):
         self.exe = exe
+        self.simulated = simulated
         self.root = root
         self.data = os.path.join(root, "usr", "torvex")
         self.args = list(args)
@@ -187,6 +204,14 @@ class Unit:
         self._lock = threading.Condition()
         self.proc = None
         self._keys = None
+        # Simulated time: the driver's end of the gate, what it has read of
+        # the gate and of the output, the unit's clock at its last stand, and
+        # the time let pass after the gate ended.
+        self._gate = None
+        self._gate_in = b""
+        self._out_in = b""
+        self.sim_ns = 0
+        self._dead_ns = 0
         os.makedirs(self.data, exist_ok=True)
         if scene_from:
             install_scene(scene_from, self.data)
@@ -206,10 +231,135 @@ class Unit:
         env.update({"TORVEX_ROOT": self.root, "TORVEX_CWD": self.data, "TORVEX_HEADLESS": "1",
                     "TORVEX_SCREEN_PNG": self.png})
         env.update(self.env)
+        theirs = None
+        if self.simulated:
+            # The gate: the unit's end inherited under its number (through a
+            # script that execs the unit, too), the driver keeps the other.
+            self._gate, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_STREAM)
+            env["TORVEX_CLOCK"] = "simulated"
+            env["TORVEX_CLOCK_GATE"] = str(theirs.fileno())
         self.proc = subprocess.Popen([self.exe] + self.args, cwd=self.data, env=env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, preexec_fn=_end_with_parent)
-        threading.Thread(target=self._read, daemon=True).start()
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, preexec_fn=_end_with_parent,
+                                     pass_fds=(theirs.fileno(),) if theirs else ())
+        if not self.simulated:
+            threading.Thread(target=self._read, daemon=True).start()
+            return self
+        theirs.close()
+        os.set_blocking(self.proc.stdout.fileno(), False)
+        # The unit stands at its start until the first grant: from here on
+        # the driver's clock is the unit's.
+        self._wait_idle(0)
         return self
+
+    # ---- The clock ----
+
+    def now(self):
+        """The unit's clock in seconds: simulated, or the host's monotonic one."""
+        if not self.simulated:
+            return time.monotonic()
+        return (self.sim_ns + self._dead_ns) / 1e9
+
+    def pause(self, seconds):
+        """Lets `seconds` pass on the unit's clock: a grant of that much
+        simulated time, answered once the unit stands again; real time for
+        a unit on real time."""
+        if not self.simulated:
+            time.sleep(seconds)
+            return
+        step = max(1, int(round(seconds * 1e9)))
+        if self._gate is None:
+            # The unit has ended: its clock is the driver's alone.
+            self._dead_ns += step
+            self._drain()
+            return
+        target = self.sim_ns + step
+        try:
+            self._gate.sendall(b"until %d\n" % target)
+        except OSError:
+            self._gate_ended()
+            self._dead_ns += step
+            return
+        if not self._wait_idle(target):
+            self._dead_ns += step
+
+    def _wait_idle(self, target):
+        """Reads the gate until the unit stands at `target` or later, keeping
+        its output drained meanwhile (a unit blocked on a full pipe never
+        stands); False when the gate ended first. Raises when the unit took
+        more than GUARD real seconds."""
+        guard = time.monotonic() + GUARD
+        out = self.proc.stdout.fileno()
+        while self._gate is not None:
+            while b"\n" in self._gate_in:
+                line, self._gate_in = self._gate_in.split(b"\n", 1)
+                m = re.match(rb"idle (\d+)$", line)
+                if m:
+                    self.sim_ns = int(m.group(1))
+                    if self.sim_ns >= target:
+                        self._drain()
+                        return True
+            left = guard - time.monotonic()
+            if left <= 0:
+                raise DriverError("the unit's simulated clock did not stand still within %.0f s of real time" % GUARD)
+            ready, _, _ = select.select([self._gate, out], [], [], min(left, 1.0))
+            if out in ready:
+                self._drain()
+            if self._gate in ready:
+                try:
+                    got = self._gate.recv(4096)
+                except OSError:
+                    got = b""
+                if got:
+                    self._gate_in += got
+                else:
+                    self._gate_ended()
+        return False
+
+    def _gate_ended(self):
+        """The gate closed: the unit has ended or is ending (it holds the gate
+        to its last moment), so its output is read to its end."""
+        if self._gate is not None:
+            self._gate.close()
+            self._gate = None
+        guard = time.monotonic() + GUARD
+        while not self._drain():
+            if time.monotonic() >= guard:
+                raise DriverError("the unit closed its clock gate but did not end within %.0f s" % GUARD)
+            select.select([self.proc.stdout.fileno()], [], [], 1.0)
+        try:
+            self.proc.wait(GUARD)
+        except subprocess.TimeoutExpired:
+            raise DriverError("the unit closed its output but did not end within %.0f s" % GUARD)
+
+    def _drain(self):
+        """Takes everything the unit has written so far into the lines (to
+        the end of the output once it ended); True at the output's end."""
+        fd = self.proc.stdout.fileno()
+        ended = False
+        while True:
+            try:
+                chunk = os.read(fd, 65536)
+            except BlockingIOError:
+                break
+            if not chunk:
+                ended = True
+                break
+            self._out_in += chunk
+        *whole, self._out_in = self._out_in.split(b"\n")
+        if ended and self._out_in:
+            whole.append(self._out_in)
+            self._out_in = b""
+        with self._lock:
+            if self.lines and self.lines[-1] is None:
+                return True
+            for raw in whole:
+                line = raw.decode("utf-8", "replace").rstrip("\r")
+                if self.verbose:
+                    print("   | " + line, flush=True)
+                self.lines.append(line)
+            if ended:
+                self.lines.append(None)
+        return ended
 
     def _read(self):
         for raw in self.proc.stdout:
@@ -241,10 +391,10 @@ class Unit:
         """Waits for a line matching `pattern` at or after `since`; returns
         the match object. Raises on time-out or when the unit ended."""
         rx = re.compile(pattern)
-        end = time.monotonic() + limit
+        end = self.now() + limit
         at = since
-        with self._lock:
-            while True:
+        while True:
+            with self._lock:
                 while at < len(self.lines):
                     line = self.lines[at]
                     at += 1
@@ -253,10 +403,13 @@ class Unit:
                     m = rx.search(line)
                     if m:
                         return m
-                left = end - time.monotonic()
+                left = end - self.now()
                 if left <= 0:
                     raise DriverError("no log line /%s/ within %.0f s" % (pattern, limit))
-                self._lock.wait(min(left, 0.5))
+                if not self.simulated:
+                    self._lock.wait(min(left, 0.5))
+                    continue
+            self.pause(LOG_STEP)
 
     def screen(self):
         """The screen as rows of RGB, or None while there is none (or the
@@ -277,7 +430,7 @@ class Unit:
 
     def wait_screen(self, test, limit=DEADLINE, what="the screen"):
         """Waits until `test(pixels)` holds for the screen; returns them."""
-        end = time.monotonic() + limit
+        end = self.now() + limit
         last = None
         while True:
             data = self.screen_bytes()
@@ -288,35 +441,43 @@ class Unit:
                     return pixels
             if self.proc.poll() is not None:
                 raise DriverError("the unit ended (status %s) before %s showed" % (self.proc.returncode, what))
-            if time.monotonic() >= end:
+            if self.now() >= end:
                 raise DriverError("%s did not show within %.0f s" % (what, limit))
-            time.sleep(0.05)
+            self.pause(SCREEN_STEP)
 
     def wait_new_screen(self, after, limit=DEADLINE):
         """Waits until the PNG is rewritten with other content than `after`."""
-        end = time.monotonic() + limit
+        end = self.now() + limit
         while self.screen_bytes() in (after, b""):
-            if time.monotonic() >= end:
+            if self.now() >= end:
                 raise DriverError("the screen did not change within %.0f s" % limit)
-            time.sleep(0.05)
+            self.pause(SCREEN_STEP)
 
     def wait_still(self, quiet=0.6, limit=DEADLINE):
         """Waits until the PNG has not changed for `quiet` seconds (a screen
         without moving parts has been drawn whole)."""
-        end = time.monotonic() + limit
-        last, since = self.screen_bytes(), time.monotonic()
-        while time.monotonic() - since < quiet:
-            if time.monotonic() >= end:
+        end = self.now() + limit
+        last, since = self.screen_bytes(), self.now()
+        while self.now() - since < quiet:
+            if self.now() >= end:
                 raise DriverError("the screen did not settle within %.0f s" % limit)
-            time.sleep(0.05)
+            self.pause(SCREEN_STEP)
             now = self.screen_bytes()
             if now != last:
-                last, since = now, time.monotonic()
+                last, since = now, self.now()
         return decode_png(last)
 
+    def _record(self, name, down, at_ns=None):
+        """A key record: stamped on the unit's clock when it runs on
+        simulated time (the unit times a press by its records' stamps),
+        else unstamped (the unit times it as it reads it)."""
+        if at_ns is None:
+            at_ns = self.sim_ns if self.simulated else 0
+        return INPUT_EVENT.pack(at_ns // 1000000000, at_ns % 1000000000 // 1000, EV_KEY, KEY_CODES[name],
+                                1 if down else 0)
+
     def key(self, name, down):
-        record = INPUT_EVENT.pack(0, 0, EV_KEY, KEY_CODES[name], 1 if down else 0)
-        os.write(self._keys, record)
+        os.write(self._keys, self._record(name, down))
 
     def press(self, name, hold=0.15, confirm=CLICK):
         """Presses a contact for `hold` seconds, then waits until the unit
@@ -324,9 +485,16 @@ class Unit:
         key click, good or bad; None: nothing is waited for). Returns the
         log position of the press."""
         since = self.mark()
-        self.key(name, True)
-        time.sleep(hold)
-        self.key(name, False)
+        if self.simulated:
+            # Both records in one write, stamped `hold` apart as a keypad
+            # stamps a press of that length; then up for as long.
+            held = int(round(hold * 1e9))
+            os.write(self._keys, self._record(name, True) + self._record(name, False, self.sim_ns + held))
+            self.pause(2 * hold)
+        else:
+            self.key(name, True)
+            time.sleep(hold)
+            self.key(name, False)
         if confirm:
             self.wait_log(confirm, since)
         return since
@@ -339,22 +507,37 @@ class Unit:
         self.key(name, True)
         try:
             found = self.wait_log(until, since, limit)
-            time.sleep(after)
+            self.pause(after)
             return found
         finally:
             self.key(name, False)
 
     def stop(self, limit=30):
-        """Ends the run (SIGTERM: the unit saves its settings); the status."""
+        """Ends the run (SIGTERM: the unit saves its settings); the status.
+        A unit on simulated time is given its clock meanwhile, `limit`
+        simulated seconds, then the gate is closed and its clock runs free."""
         if self.proc is None:
             return None
         if self.proc.poll() is None:
             self.proc.terminate()
+            if self.simulated:
+                end = self.now() + limit
+                try:
+                    while self._gate is not None and self.now() < end:
+                        self.pause(0.1)
+                    self._gate_ended()
+                except DriverError:
+                    pass
             try:
                 self.proc.wait(limit)
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+        if self._gate is not None:
+            self._gate.close()
+            self._gate = None
+        if self.simulated:
+            self._drain()
         if self._keys is not None:
             os.close(self._keys)
             self._keys = None
