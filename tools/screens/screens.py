@@ -379,6 +379,10 @@ def boot_ice(unit, shoot):
 # ---- The ready cards (scripts/cards.sh), run as the guide runs them ----
 
 CARD_CHARTS = None  # --charts: the flash's basemap charts for the card boots (run.sh's default when None)
+# The card boots' first runs, one at a time: without --charts the first of them
+# writes the world basemap into the checkout's build/charts, which two at once
+# would write over each other.
+FIRST_RUN = threading.Lock()
 
 
 def with_card(unit, *kind):
@@ -398,8 +402,9 @@ def with_card(unit, *kind):
     # gate its clock runs free, and the settings it leaves do not depend on
     # how busy the machine is.
     first_env = dict(env, TORVEX_CLOCK="simulated") if unit.simulated else env
-    first = subprocess.run([run, "quit_sec", "1"], env=first_env, stdin=subprocess.DEVNULL, capture_output=True,
-                           text=True)
+    with FIRST_RUN:
+        first = subprocess.run([run, "quit_sec", "1"], env=first_env, stdin=subprocess.DEVNULL, capture_output=True,
+                               text=True)
     if first.returncode != 4:
         raise ud.DriverError("run.sh quit_sec 1 ended with status %d: %s" % (first.returncode, first.stderr[-2000:]))
     done = subprocess.run([os.path.join(SOURCE, "scripts", "cards.sh")] + list(kind), env=env,
