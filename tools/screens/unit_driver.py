@@ -536,8 +536,9 @@ class Unit:
         if self._gate is not None:
             self._gate.close()
             self._gate = None
-        if self.simulated:
+        if self.simulated and not self.proc.stdout.closed:
             self._drain()
+            self.proc.stdout.close()
         if self._keys is not None:
             os.close(self._keys)
             self._keys = None
