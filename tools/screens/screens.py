@@ -817,7 +817,8 @@ def boot_card_shared(unit, shoot):
 class NmeaFeeder:
     """A receiver on the peer side of serial channel 1: one epoch of the
     track generator's sentences a second, from when the unit lists its
-    peer pseudo-terminals."""
+    peer pseudo-terminals. On a unit on simulated time each epoch is written
+    while the unit stands, once a second of its clock has passed."""
 
     def __init__(self, unit):
         self.unit = unit
@@ -825,6 +826,9 @@ class NmeaFeeder:
         out = subprocess.run(["/usr/bin/python3", os.path.join(SOURCE, "tools", "nmea", "gen_nmea_track.py"),
                               "--epochs", "600"], check=True, capture_output=True, text=True).stdout
         self.epochs = [e + "\n" for e in out.split("\n\n") if e.strip()]
+        self.fd = -1
+        self.sent = 0
+        self.due = None
 
     def peer(self):
         try:
@@ -837,37 +841,60 @@ class NmeaFeeder:
             pass
         return None
 
-    def run(self):
-        fd = -1
-        i = 0
-        while not self.stopped.is_set():
-            if fd < 0:
-                path = self.peer()
-                if path:
-                    try:
-                        fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-                    except OSError:
-                        fd = -1
-            if fd >= 0:
+    def epoch(self):
+        """The next epoch onto the line once its peer is listed (what the
+        unit sends back is read and dropped); False while it is not."""
+        if self.fd < 0:
+            path = self.peer()
+            if path:
                 try:
-                    os.write(fd, self.epochs[i % len(self.epochs)].replace("\n", "\r\n").replace("\r\r", "\r")
-                             .encode("ascii"))
-                    while True:
-                        os.read(fd, 4096)
-                except BlockingIOError:
-                    pass
+                    self.fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
                 except OSError:
-                    pass
-                i += 1
+                    self.fd = -1
+        if self.fd < 0:
+            return False
+        try:
+            os.write(self.fd, self.epochs[self.sent % len(self.epochs)].replace("\n", "\r\n").replace("\r\r", "\r")
+                     .encode("ascii"))
+            while True:
+                os.read(self.fd, 4096)
+        except BlockingIOError:
+            pass
+        except OSError:
+            pass
+        self.sent += 1
+        return True
+
+    def run(self):
+        while not self.stopped.is_set():
+            self.epoch()
             self.stopped.wait(1.0)
-        if fd >= 0:
-            os.close(fd)
+        if self.fd >= 0:
+            os.close(self.fd)
+            self.fd = -1
+
+    def on_stand(self):
+        now = self.unit.now()
+        if self.due is not None and now < self.due:
+            return
+        if self.epoch():
+            self.due = now + 1.0
 
     def start(self):
-        threading.Thread(target=self.run, daemon=True).start()
+        if self.unit.simulated:
+            self.unit.on_stand.append(self.on_stand)
+        else:
+            threading.Thread(target=self.run, daemon=True).start()
 
     def stop(self):
         self.stopped.set()
+        if self.on_stand in self.unit.on_stand:
+            self.unit.on_stand.remove(self.on_stand)
+        elif not self.unit.simulated:
+            return  # the thread closes nothing it may still write to
+        if self.fd >= 0:
+            os.close(self.fd)
+            self.fd = -1
 
 
 BOOTS = [
@@ -904,9 +931,9 @@ def run_boot(boot, exe, scene, shooter, keep, verbose, log_dir):
     root = ud.fresh_root()
     env = dict(env)
     env.setdefault("TORVEX_WATCH", "CVEW")
-    # The ready cards' boots run on simulated time, unless whoever runs this
-    # chose real time for the end-to-end tests (TORVEX_CLOCK=real).
-    simulated = any(b[0] == name for b in CARD_BOOTS) and os.environ.get("TORVEX_CLOCK", "") != "real"
+    # Every boot runs on simulated time, unless whoever runs this chose real
+    # time for the end-to-end tests (TORVEX_CLOCK=real).
+    simulated = os.environ.get("TORVEX_CLOCK", "") != "real"
     unit = ud.Unit(exe, root, args=words, env=env, scene_from=scene, verbose=verbose, simulated=simulated)
     error = None
     try:

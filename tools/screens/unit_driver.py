@@ -212,6 +212,10 @@ class Unit:
         self._out_in = b""
         self.sim_ns = 0
         self._dead_ns = 0
+        # Called each time a unit on simulated time stands after a grant: a
+        # peer that writes on the unit's clock (what it writes then is taken
+        # at that time).
+        self.on_stand = []
         os.makedirs(self.data, exist_ok=True)
         if scene_from:
             install_scene(scene_from, self.data)
@@ -281,6 +285,9 @@ class Unit:
             return
         if not self._wait_idle(target):
             self._dead_ns += step
+            return
+        for hook in list(self.on_stand):
+            hook()
 
     def _wait_idle(self, target):
         """Reads the gate until the unit stands at `target` or later, keeping
