@@ -8,6 +8,8 @@
 # --torvex (or TORVEX_BIN): the torvex binary to boot (default
 # build/release/src/torvex, brought up to date first); --docs: also the
 # guide's small copies (docs/screens/); --jobs: boots side by side (2).
+# Each boot runs on simulated time behind the clock gate (TORVEX_CLOCK=real:
+# in real time), so two runs write the same pictures.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 given=0

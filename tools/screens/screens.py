@@ -2,7 +2,8 @@
 """Boots the unit headless a few times and writes one PNG per screen of the
 guide into a folder, each screen taken when the unit shows it: keys are
 pressed on conditions (a log line, the screen's pixels), never at fixed
-times.
+times. Every boot runs on simulated time behind the clock gate (unit_driver),
+unless TORVEX_CLOCK=real is given.
 
 usage: screens.py [--torvex PATH] [--docs] [--only BOOT,...] [--jobs N] [--keep] [-v] [FOLDER]
 
