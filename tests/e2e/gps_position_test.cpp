@@ -57,8 +57,10 @@ TEST(GpsPosition, TheLastPositionOfAnExternalGpsSurvivesARestart) {
     // until the unit shuts down.
     torvex_test::KeyPad pad(root.path());
     ASSERT_TRUE(pad.ok()) << pad.error();
-    TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_WATCH", "SLAT,IDTM"}, TorvexProcess::real_time()});
-    const int fd = test_support::open_serial_peer(root.path(), 2, 60s, [&unit] { unit.pump(5); });
+    TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_WATCH", "SLAT,IDTM"}});
+    // The test's clock: the unit's simulated time.
+    const auto now = [&unit] { return unit.now(); };
+    const int fd = test_support::open_serial_peer(root.path(), 2, 60s, [&unit] { unit.pump(5); }, now);
     ASSERT_GE(fd, 0) << unit.out() << unit.err();
     ASSERT_TRUE(unit.wait_for_output("system started", 60s)) << unit.out() << unit.err();
     // The NMEA task takes the line at the run command and first sends its
@@ -67,7 +69,7 @@ TEST(GpsPosition, TheLastPositionOfAnExternalGpsSurvivesARestart) {
     char buf[256];
     // Deadlines of the clock: a pump returns early when the unit logs, so a
     // count of pumps is no measure of time.
-    for (const auto end = std::chrono::steady_clock::now() + 60s; got.size() < 32 && std::chrono::steady_clock::now() < end;) {
+    for (const auto end = now() + 60s; got.size() < 32 && now() < end;) {
       const ssize_t n = read(fd, buf, sizeof buf);
       if (n > 0) got.append(buf, static_cast<size_t>(n));
       unit.pump(10);
@@ -82,7 +84,7 @@ TEST(GpsPosition, TheLastPositionOfAnExternalGpsSurvivesARestart) {
       for (size_t at = got.find(last_round); at != std::string::npos; at = got.find(last_round, at + 1)) ++n;
       return n;
     };
-    for (const auto end = std::chrono::steady_clock::now() + 60s; rounds() < 3 && std::chrono::steady_clock::now() < end;) {
+    for (const auto end = now() + 60s; rounds() < 3 && now() < end;) {
       const ssize_t n = read(fd, buf, sizeof buf);
       if (n > 0) got.append(buf, static_cast<size_t>(n));
       unit.pump(10);
@@ -93,12 +95,12 @@ TEST(GpsPosition, TheLastPositionOfAnExternalGpsSurvivesARestart) {
     // taken it, then the rest follow.
     bool first_taken = false;
     for (int attempt = 0; attempt < 10 && !first_taken; ++attempt) {
-      ASSERT_EQ(test_support::write_serial_all(fd, epochs.front(), 10s, [&unit] { unit.pump(10); }), 0);
+      ASSERT_EQ(test_support::write_serial_all(fd, epochs.front(), 10s, [&unit] { unit.pump(10); }, now), 0);
       first_taken = unit.wait_for_output("watch IDTM = 1749988800 ", 1s);
     }
     ASSERT_TRUE(first_taken) << unit.out();
     for (size_t i = 1; i < epochs.size(); ++i) {
-      ASSERT_EQ(test_support::write_serial_all(fd, epochs[i], 10s, [&unit] { unit.pump(10); }), 0);
+      ASSERT_EQ(test_support::write_serial_all(fd, epochs[i], 10s, [&unit] { unit.pump(10); }, now), 0);
       unit.pump(150);
     }
     // Every second of the track reached the database, the last position
@@ -115,7 +117,7 @@ TEST(GpsPosition, TheLastPositionOfAnExternalGpsSurvivesARestart) {
     EXPECT_EQ(std::string::npos, unit.err().find("Sanitizer")) << unit.err();
   }
   {
-    TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_NVR_SHOW", "SLAT,SLON"}, TorvexProcess::real_time()});
+    TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_NVR_SHOW", "SLAT,SLON"}});
     ASSERT_TRUE(unit.wait_for_output("NVRAM test: SLON", 60s)) << unit.out() << unit.err();
     S32 lat = 0, lon = 0;
     ASSERT_TRUE(logged_setting(unit.out(), "SLAT", &lat)) << unit.out();

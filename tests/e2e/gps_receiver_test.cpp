@@ -93,11 +93,13 @@ TEST(GpsReceiver, AUbloxOnTheInternalChannelIsFoundConfiguredAndWatched) {
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
                       {"TORVEX_NVR_SET", "SVEW=21"},
-                      {"TORVEX_WATCH", "GPSI,CMNU"},
-                      TorvexProcess::real_time()});
-  const int fd = test_support::open_serial_peer(root.path(), 1, 60s, [&unit] { unit.pump(5); });
+                      {"TORVEX_WATCH", "GPSI,CMNU"}});
+  // The test's clock: the unit's simulated time, on which the receiver talks.
+  const auto now = [&unit] { return unit.now(); };
+  const int fd = test_support::open_serial_peer(root.path(), 1, 60s, [&unit] { unit.pump(5); }, now);
   ASSERT_GE(fd, 0) << unit.out() << unit.err();
   test_support::UbloxPeer receiver(fd, 9600);
+  receiver.set_clock(now);
   bool talk = false;
   const auto serve = [&] {
     receiver.poll(talk);
@@ -106,14 +108,14 @@ TEST(GpsReceiver, AUbloxOnTheInternalChannelIsFoundConfiguredAndWatched) {
   // Presses `key` once `ready` holds, and waits until its owner has handled
   // it; the receiver is served all along.
   const auto press_when = [&](const char* key, const std::function<bool()>& ready) {
-    for (const auto end = std::chrono::steady_clock::now() + 60s; !ready();) {
-      if (std::chrono::steady_clock::now() >= end) return false;
+    for (const auto end = now() + 60s; !ready();) {
+      if (now() >= end) return false;
       serve();
     }
     const size_t from = unit.out().size();
     if (!pad.press_serving(key, serve)) return false;
-    for (const auto end = std::chrono::steady_clock::now() + 60s; !press_taken_since(unit.out(), from, key);) {
-      if (std::chrono::steady_clock::now() >= end) return false;
+    for (const auto end = now() + 60s; !press_taken_since(unit.out(), from, key);) {
+      if (now() >= end) return false;
       serve();
     }
     return true;
@@ -132,14 +134,14 @@ TEST(GpsReceiver, AUbloxOnTheInternalChannelIsFoundConfiguredAndWatched) {
   ASSERT_TRUE(press_when("menu", [&] { return unit.out().find("keyboard: M_MENU claims menu") != std::string::npos; }))
       << unit.out();
   test_support::DecodedPng before;
-  const auto until_menu = std::chrono::steady_clock::now() + 60s;
-  while (!menu_open(&before) && std::chrono::steady_clock::now() < until_menu) serve();
+  const auto until_menu = now() + 60s;
+  while (!menu_open(&before) && now() < until_menu) serve();
   ASSERT_TRUE(menu_open(&before)) << unit.out();
   ASSERT_TRUE(press_when("exit", [] { return true; })) << unit.out();
   // At the run command the unit asks the receiver, at each rate in turn, to
   // move to 38400 baud; the peer hears it at its own rate and follows.
-  const auto until_rate = std::chrono::steady_clock::now() + 30s;
-  while (receiver.rate() != 38400 && std::chrono::steady_clock::now() < until_rate) {
+  const auto until_rate = now() + 30s;
+  while (receiver.rate() != 38400 && now() < until_rate) {
     receiver.poll(false);
     unit.pump(5);
   }
@@ -149,8 +151,8 @@ TEST(GpsReceiver, AUbloxOnTheInternalChannelIsFoundConfiguredAndWatched) {
                                     << unit.out();
 
   // The receiver talks at its rate: found, identified and initialised.
-  const auto until_found = std::chrono::steady_clock::now() + 25s;
-  while (unit.out().find("watch GPSI = 2") == std::string::npos && std::chrono::steady_clock::now() < until_found) {
+  const auto until_found = now() + 25s;
+  while (unit.out().find("watch GPSI = 2") == std::string::npos && now() < until_found) {
     receiver.poll(true);
     unit.pump(5);
   }
@@ -158,8 +160,8 @@ TEST(GpsReceiver, AUbloxOnTheInternalChannelIsFoundConfiguredAndWatched) {
   const std::string probe = chart_setup() + nmea("PUBX,04") + nmea("PSRF101,0,0,0,0,0,0,12,1");
   const std::string init = chart_setup() + bytes(NMEA_aMeasurementRate(200)) + bytes(kUBX_SBAS_Initialization) +
                            bytes(kUBX_DisableWarnings) + bytes(NMEA_aReceiverMode(0));
-  const auto until_init = std::chrono::steady_clock::now() + 5s;
-  while (receiver.heard().find(init) == std::string::npos && std::chrono::steady_clock::now() < until_init) {
+  const auto until_init = now() + 5s;
+  while (receiver.heard().find(init) == std::string::npos && now() < until_init) {
     receiver.poll(true);
     unit.pump(5);
   }
@@ -182,8 +184,7 @@ TEST(GpsReceiver, AUbloxOnTheInternalChannelIsFoundConfiguredAndWatched) {
     return at == std::string::npos ? -1LL : std::atoll(unit.out().c_str() + at + 13);
   };
   ASSERT_TRUE(press_when("menu", [&] { return menu_kind() == 0; })) << unit.out();
-  for (const auto end = std::chrono::steady_clock::now() + 60s;
-       menu_kind() <= 0 && std::chrono::steady_clock::now() < end;) {
+  for (const auto end = now() + 60s; menu_kind() <= 0 && now() < end;) {
     serve();
   }
   ASSERT_GT(menu_kind(), 0) << unit.out();
@@ -191,8 +192,8 @@ TEST(GpsReceiver, AUbloxOnTheInternalChannelIsFoundConfiguredAndWatched) {
     ASSERT_TRUE(press_when("menu", [] { return true; })) << unit.out();
   }
   test_support::DecodedPng after;
-  const auto until_second = std::chrono::steady_clock::now() + 60s;
-  while (std::chrono::steady_clock::now() < until_second) {
+  const auto until_second = now() + 60s;
+  while (now() < until_second) {
     serve();
     test_support::DecodedPng shot;
     if (menu_kind() == kMainMenu && menu_open(&shot)) {
@@ -218,12 +219,12 @@ TEST(GpsReceiver, AUbloxOnTheInternalChannelIsFoundConfiguredAndWatched) {
   const auto silent_since = receiver.last_sent();
   const std::string restart = bytes(kUBX_SBAS_Initialization);
   while (receiver.heard().find(restart, mark) == std::string::npos &&
-         std::chrono::steady_clock::now() < silent_since + 8s) {
+         now() < silent_since + 8s) {
     receiver.poll(false);
     unit.pump(5);
   }
   ASSERT_NE(receiver.heard().find(restart, mark), std::string::npos) << unit.out();
-  EXPECT_LE(std::chrono::steady_clock::now() - silent_since, 6s);
+  EXPECT_LE(now() - silent_since, 6s);
 
   close(fd);
   unit.send_signal(SIGTERM);

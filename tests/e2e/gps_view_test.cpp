@@ -78,13 +78,15 @@ TEST(GpsView, TheDiagnosticViewShowsTheSkyAndChannelTwoCarriesTheOutput) {
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
                       {"TORVEX_NVR_SET", "SVGD=1,SNOE=1"},
-                      {"TORVEX_WATCH", "GPSI,CVEW"},
-                      TorvexProcess::real_time()});
-  const int fd = test_support::open_serial_peer(root.path(), 1, 60s, [&unit] { unit.pump(5); });
-  const int out_fd = test_support::open_serial_peer(root.path(), 2, 60s, [&unit] { unit.pump(5); });
+                      {"TORVEX_WATCH", "GPSI,CVEW"}});
+  // The test's clock: the unit's simulated time, on which the receiver talks.
+  const auto now = [&unit] { return unit.now(); };
+  const int fd = test_support::open_serial_peer(root.path(), 1, 60s, [&unit] { unit.pump(5); }, now);
+  const int out_fd = test_support::open_serial_peer(root.path(), 2, 60s, [&unit] { unit.pump(5); }, now);
   ASSERT_GE(fd, 0) << unit.out() << unit.err();
   ASSERT_GE(out_fd, 0) << unit.out() << unit.err();
   test_support::UbloxPeer receiver(fd, 9600);
+  receiver.set_clock(now);
   receiver.set_talk(epochs[0]);
   // Channel 2's peer only listens.
   std::string heard;
@@ -104,8 +106,8 @@ TEST(GpsView, TheDiagnosticViewShowsTheSkyAndChannelTwoCarriesTheOutput) {
   // registers it; then VIEW, one view at a time (each press once the one
   // before it has moved the view), until it is the view last set. The peer
   // is served all along.
-  const auto until_detected = std::chrono::steady_clock::now() + 60s;
-  while (unit.out().find("watch GPSI = 2") == std::string::npos && std::chrono::steady_clock::now() < until_detected) {
+  const auto until_detected = now() + 60s;
+  while (unit.out().find("watch GPSI = 2") == std::string::npos && now() < until_detected) {
     serve();
   }
   ASSERT_NE(unit.out().find("watch GPSI = 2"), std::string::npos)
@@ -122,8 +124,8 @@ TEST(GpsView, TheDiagnosticViewShowsTheSkyAndChannelTwoCarriesTheOutput) {
   for (int i = 0; i < 16 && test_support::watched_value(unit.out(), "CVEW") != 152; ++i) {
     const int seen = views_seen();
     ASSERT_TRUE(pad.press_serving("view", serve)) << pad.error();
-    const auto until_moved = std::chrono::steady_clock::now() + 60s;
-    while (views_seen() == seen && std::chrono::steady_clock::now() < until_moved) serve();
+    const auto until_moved = now() + 60s;
+    while (views_seen() == seen && now() < until_moved) serve();
     ASSERT_GT(views_seen(), seen) << "VIEW moved no view\n" << unit.out();
   }
   const std::uint32_t band = test_support::rgb565_to_rgb888(gCOLOR_pcolColorTable[237]);
@@ -148,8 +150,8 @@ TEST(GpsView, TheDiagnosticViewShowsTheSkyAndChannelTwoCarriesTheOutput) {
   // The frame judged is one that shows the view with the receiver's sky: a
   // satellite's item lives 4 s past its last sentence, so a frame drawn
   // while a loaded machine held the sentences back rightly shows fewer.
-  const auto until = std::chrono::steady_clock::now() + 60s;
-  while (!(shown && sky_drawn()) && std::chrono::steady_clock::now() < until) {
+  const auto until = now() + 60s;
+  while (!(shown && sky_drawn()) && now() < until) {
     shown = false;
     receiver.poll(true);
     listen();
@@ -182,8 +184,8 @@ TEST(GpsView, TheDiagnosticViewShowsTheSkyAndChannelTwoCarriesTheOutput) {
   }
   // Channel 2: the output at 4800 baud, once the start-up scan period (20 s)
   // is over.
-  const auto until_out = std::chrono::steady_clock::now() + 45s;
-  while (heard.find("$INRMC,") == std::string::npos && std::chrono::steady_clock::now() < until_out) {
+  const auto until_out = now() + 45s;
+  while (heard.find("$INRMC,") == std::string::npos && now() < until_out) {
     receiver.poll(true);
     listen();
     unit.pump(5);

@@ -84,8 +84,7 @@ class LiveMapRecord : public ::testing::Test {
     return {{"TORVEX_HEADLESS", "1"},
             {"TORVEX_SCREEN_PNG", root_.path() + "/screen.png"},
             {"TORVEX_WATCH", "CALL,CMWL,CMNU,GPSI"},
-            {"TORVEX_SIM_BOTTOM", "8.5"},
-            TorvexProcess::real_time()};
+            {"TORVEX_SIM_BOTTOM", "8.5"}};
   }
   std::string folder() const { return root_.path() + "/usr/torvex/mwdata"; }
   std::string active() const { return folder() + "/actvelog.mwu"; }

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -311,8 +312,7 @@ class LiveMapShared : public ::testing::Test {
     return {{"TORVEX_HEADLESS", "1"},
             {"TORVEX_SCREEN_PNG", root_.path() + "/screen.png"},
             {"TORVEX_NVR_SET", settings},
-            {"TORVEX_WATCH", "GPSI,CVEW,CMNU,SACC,SACE"},
-            TorvexProcess::real_time()};
+            {"TORVEX_WATCH", "GPSI,CVEW,CMNU,SACC,SACE"}};
   }
 
   // The receiver: the next epoch of the track each second.
@@ -322,17 +322,23 @@ class LiveMapShared : public ::testing::Test {
   }
   // Serves the receiver until `ready` holds for a whole screen the unit
   // wrote (a file caught half written does not decode and is passed over).
+  // A screen is judged once: the same bytes again are not decoded again.
   bool screen_until(TorvexProcess& unit, const std::function<bool(const test_support::DecodedPng&)>& ready,
                     std::chrono::seconds limit = 120s) {
+    std::string judged;
     return serve_until(
                unit,
                [&] {
+                 std::ifstream in(root_.path() + "/screen.png", std::ios::binary);
+                 std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+                 if (bytes.empty() || bytes == judged) return false;
                  std::string error;
                  test_support::DecodedPng img;
                  if (!test_support::decode_png(root_.path() + "/screen.png", &img, &error) || img.width != 800 ||
                      img.height != 480) {
                    return false;
                  }
+                 judged = std::move(bytes);
                  screen_ = img;
                  return ready(img);
                },

@@ -42,7 +42,8 @@ int open_gps_line(TorvexProcess& unit, const std::string& root) {
   // Deadlines of the clock, not counts of pumps: a pump returns early when
   // the unit logs, so 2000 of them ran out before the rounds on a loaded
   // machine.
-  const int fd = test_support::open_serial_peer(root, 2, 60s, [&unit] { unit.pump(5); });
+  const auto now = [&unit] { return unit.now(); };
+  const int fd = test_support::open_serial_peer(root, 2, 60s, [&unit] { unit.pump(5); }, now);
   if (fd < 0 || !unit.wait_for_output("system started", 60s)) return -1;
   std::string got;
   char buf[256];
@@ -52,7 +53,7 @@ int open_gps_line(TorvexProcess& unit, const std::string& root) {
     for (size_t at = got.find(last_round); at != std::string::npos; at = got.find(last_round, at + 1)) ++n;
     return n;
   };
-  for (const auto end = std::chrono::steady_clock::now() + 60s; rounds() < 3 && std::chrono::steady_clock::now() < end;) {
+  for (const auto end = now() + 60s; rounds() < 3 && now() < end;) {
     const ssize_t n = read(fd, buf, sizeof buf);
     if (n > 0) got.append(buf, static_cast<size_t>(n));
     unit.pump(10);
@@ -68,9 +69,10 @@ int open_gps_line(TorvexProcess& unit, const std::string& root) {
 // The epochs written a second apart, as the receiver sends them.
 void sail(TorvexProcess& unit, int fd, const std::vector<std::string>& epochs) {
   for (const std::string& e : epochs) {
-    ASSERT_EQ(test_support::write_serial_all(fd, e, 10s, [&unit] { unit.pump(10); }), 0);
-    const auto next = std::chrono::steady_clock::now() + 1s;
-    while (std::chrono::steady_clock::now() < next) unit.pump(50);
+    const auto now = [&unit] { return unit.now(); };
+    ASSERT_EQ(test_support::write_serial_all(fd, e, 10s, [&unit] { unit.pump(10); }, now), 0);
+    const auto next = unit.now() + 1s;
+    while (unit.now() < next) unit.pump(50);
   }
 }
 
@@ -142,8 +144,7 @@ TEST(NavTrack, AGpsTrackIsRecordedIntoTheJournalAndTheDriftAlarmSounds) {
     const std::string settings =
         "SNTI=1,CNDA=1092616192,IDLT=" + u32_of(anchor.y) + ",IDLN=" + u32_of(anchor.x);
     TorvexProcess unit(root.path(), {},
-                       {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_NVR_SET", settings},
-                        TorvexProcess::real_time()});
+                       {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_NVR_SET", settings}});
     const int fd = open_gps_line(unit, root.path());
     ASSERT_GE(fd, 0) << unit.out() << unit.err();
     sail(unit, fd, epochs);
@@ -154,8 +155,7 @@ TEST(NavTrack, AGpsTrackIsRecordedIntoTheJournalAndTheDriftAlarmSounds) {
     EXPECT_TRUE(unit.wait_for_output("buzzer 2600 Hz", 60s)) << unit.out();
     const auto gold = test_support::rgb565_to_rgb888(0xFDC4);
     int banner = 0;
-    for (const auto end = std::chrono::steady_clock::now() + 60s;
-         banner <= 15000 && std::chrono::steady_clock::now() < end;) {
+    for (const auto end = unit.now() + 60s; banner <= 15000 && unit.now() < end;) {
       unit.pump(200);
       test_support::DecodedPng screen;
       std::string error;
@@ -167,8 +167,7 @@ TEST(NavTrack, AGpsTrackIsRecordedIntoTheJournalAndTheDriftAlarmSounds) {
     }
     EXPECT_GT(banner, 15000) << unit.out();
     std::vector<Point> recorded = journal_points(root.path());
-    for (const auto end = std::chrono::steady_clock::now() + 60s;
-         recorded.size() < 10u && std::chrono::steady_clock::now() < end;) {
+    for (const auto end = unit.now() + 60s; recorded.size() < 10u && unit.now() < end;) {
       unit.pump(200);
       recorded = journal_points(root.path());
     }
@@ -203,7 +202,7 @@ TEST(NavTrack, AGpsTrackIsRecordedIntoTheJournalAndTheDriftAlarmSounds) {
     const std::vector<std::string> more =
         test_support::generate_track("--epochs 60 --lat 45.0 --lon -92.99 --knots 20 --course 90");
     ASSERT_EQ(more.size(), 60u);
-    TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_NVR_SET", "SNTI=1"}, TorvexProcess::real_time()});
+    TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_NVR_SET", "SNTI=1"}});
     const int fd = open_gps_line(unit, root.path());
     ASSERT_GE(fd, 0) << unit.out() << unit.err();
     // The boat sails on, an epoch a second, until the journal holds three new

@@ -34,9 +34,12 @@ std::string read_some(int fd) {
 
 TEST(NmeaLines, EachReceiverLineFirstReadsTheSwitchToNmeaFrame) {
   test_support::TempRoot root{test_support::kFolderOnly};
-  TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}, TorvexProcess::real_time()});
+  TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}});
+  const auto now = [&unit] { return unit.now(); };
   int fds[3] = {-1, -1, -1};
-  for (int port : {1, 2}) fds[port] = test_support::open_serial_peer(root.path(), port, 60s, [&unit] { unit.pump(5); });
+  for (int port : {1, 2}) {
+    fds[port] = test_support::open_serial_peer(root.path(), port, 60s, [&unit] { unit.pump(5); }, now);
+  }
   ASSERT_GE(fds[1], 0) << unit.out() << unit.err();
   ASSERT_GE(fds[2], 0) << unit.out() << unit.err();
   ASSERT_TRUE(unit.wait_for_output("system started", 60s)) << unit.out() << unit.err();
@@ -44,8 +47,8 @@ TEST(NmeaLines, EachReceiverLineFirstReadsTheSwitchToNmeaFrame) {
                           "\x00\x01\x00\x01\x00\x01\x00\x01\x00\x00\x96\x00\x01\x27\xB0\xB3",
                           32);
   std::string got[3];
-  for (const auto end = std::chrono::steady_clock::now() + 60s;
-       (got[1].size() < 32 || got[2].size() < 32) && std::chrono::steady_clock::now() < end;) {
+  for (const auto end = now() + 60s;
+       (got[1].size() < 32 || got[2].size() < 32) && now() < end;) {
     for (int port : {1, 2}) got[port] += read_some(fds[port]);
     unit.pump(10);
   }

@@ -324,16 +324,40 @@ bool TorvexProcess::wait_idle(std::uint64_t target) {
   return false;
 }
 
+void TorvexProcess::serve_peer(std::function<void()> serve, std::chrono::milliseconds step) {
+  peer_ = std::move(serve);
+  peer_step_ns_ = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(step).count());
+}
+
 bool TorvexProcess::advance(std::chrono::milliseconds ms) {
-  const auto step_ns = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(ms).count());
+  const auto ns = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(ms).count());
+  if (!peer_ || serving_peer_ || peer_step_ns_ == 0) return grant(ns);
+  // The peer takes its turn while the unit stands, before each step.
+  std::uint64_t left = ns;
+  do {
+    if (gate_fd_ < 0 || hung_) return grant(left);
+    serving_peer_ = true;
+    peer_();
+    serving_peer_ = false;
+    const std::uint64_t step = std::min(left, peer_step_ns_);
+    left -= step;
+    if (!grant(step)) {
+      if (left > 0) grant(left);  // counts the rest of the wait as passed
+      return false;
+    }
+  } while (left > 0);
+  return true;
+}
+
+bool TorvexProcess::grant(std::uint64_t step_ns) {
   if (gate_fd_ < 0 || hung_) {
     dead_ns_ += step_ns;
     drain();
     return false;
   }
   const std::uint64_t target = sim_ns_ + step_ns;
-  const std::string grant = "until " + std::to_string(target) + "\n";
-  if (send(gate_fd_, grant.data(), grant.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(grant.size())) {
+  const std::string line = "until " + std::to_string(target) + "\n";
+  if (send(gate_fd_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
     close(gate_fd_);
     gate_fd_ = -1;
     reap();

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,15 @@ class TorvexProcess {
   // keys on its clock); null when none.
   static TorvexProcess* on_root(const std::string& root);
 
+  // A peer of the test's own (a receiver on one of the unit's lines) served
+  // on simulated time whoever steps the unit (the test, a key pad's press, a
+  // UnitWait): every grant is cut into steps of at most `step`, and `serve`
+  // runs while the unit stands before each of them, so the peer reads what
+  // the unit wrote and talks at the unit's times, as a device on the line
+  // would. `serve` must not step the unit itself. Empty: none. Real time
+  // does not call it (a peer there serves itself).
+  void serve_peer(std::function<void()> serve, std::chrono::milliseconds step = std::chrono::milliseconds(5));
+
  private:
   void start(std::vector<std::string> words, const std::string& root, const std::vector<EnvChange>& env,
              const std::string& cwd, bool gated);
@@ -109,6 +119,8 @@ class TorvexProcess {
   void drain();
   // Reads the gate until the unit reports itself idle at `target` or later.
   bool wait_idle(std::uint64_t target);
+  // One grant of `step_ns` and the wait for the unit to stand at it.
+  bool grant(std::uint64_t step_ns);
   void reap();
   // With TORVEX_TEST_KEEP=<folder>: the unit's output and its last screen
   // kept there under the test's name, for a comparison of two runs
@@ -134,6 +146,9 @@ class TorvexProcess {
   std::uint64_t sim_ns_ = 0;
   std::uint64_t dead_ns_ = 0;  // pumped after the unit ended or hung
   bool hung_ = false;
+  std::function<void()> peer_;  // serve_peer's peer
+  std::uint64_t peer_step_ns_ = 0;
+  bool serving_peer_ = false;  // peer_ runs now
 };
 
 }  // namespace torvex_test
