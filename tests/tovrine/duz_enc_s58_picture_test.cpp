@@ -534,12 +534,14 @@ for f, g in feats:
         print('light', '%.7f %.7f' % (g.y, g.x))
     if f.acronym in portrayal.NAMED and f.attributes.get('OBJNAM'):
         at = g if g.geom_type == 'Point' else g.representative_point()
-        print('named', '%.7f %.7f' % (at.y, at.x), f.acronym, f.attributes['OBJNAM'].replace('\n', ' '))
+        kind = 'point' if g.geom_type == 'Point' else 'area' if 'Polygon' in g.geom_type else 'line'
+        print('named', '%.7f %.7f' % (at.y, at.x), f.acronym, kind, f.attributes['OBJNAM'].replace('\n', ' '))
 )PY";
 
 struct Named {
   double lat, lon;
   std::string acronym, name;
+  bool area = false;
 };
 struct TextsPrinted {
   bool absent = false;
@@ -571,7 +573,9 @@ TextsPrinted ParseTexts(const std::string& text) {
     }
     if (word == "named") {
       Named n;
-      words >> n.lat >> n.lon >> n.acronym;
+      std::string kind;
+      words >> n.lat >> n.lon >> n.acronym >> kind;
+      n.area = kind == "area";
       std::getline(words >> std::ws, n.name);
       p.named.push_back(n);
     }
@@ -617,13 +621,23 @@ class DrawnLog : public DuzLib::DuzDrawnItemLog {
   void DepthDrawn(const QPaintDevice* device, QPointF at, const QString& whole, const QString& tenths) override {
     if (OnFrame(device)) depths.push_back({at, whole.toStdString(), tenths.toStdString()});
   }
+  void TextChecked(const QPaintDevice* device, const QString& text, const QRectF& box, bool placed) override {
+    if (OnFrame(device)) checks.push_back({text.toStdString(), box, placed});
+  }
   void Clear() {
     texts.clear();
     depths.clear();
+    checks.clear();
   }
 
+  struct Check {
+    std::string text;
+    QRectF box;
+    bool placed;
+  };
   std::vector<Text> texts;
   std::vector<Depth> depths;
+  std::vector<Check> checks;  // every text the declutter was asked about
 
  private:
   bool OnFrame(const QPaintDevice* device) const {
@@ -771,22 +785,45 @@ TEST_P(EncS58Texts, LightDescriptionsPresentAndTextsApart) {
   }
 }
 
-// Every named feature in view has its name drawn. Open fault: the names of
-// the approach cell's built-up areas, land regions and rivers are never
-// drawn. Their TX(OBJNAM) is prepared, but the area's geometry in the tile
-// gives it no render position, not even a forced centroid, so no text item
-// is made.
-TEST_P(EncS58Texts, DISABLED_NamesPresent) {
+// Every named feature in view has its name drawn, or offered to the
+// declutter and refused there for a text let in before it over the same
+// place; an area's name is offered once (as often as the cell has features
+// of that name): the approach cell's built-up areas, land regions and rivers
+// are named at one point each, however many tiles they cross.
+TEST_P(EncS58Texts, NamesPresent) {
   int names = 0;
+  int drawnNames = 0;
   for (const Named& n : seen_.named) {
     QPointF at;
     if (!PixelOf(n.lat, n.lon, at, 60)) continue;
     ++names;
-    bool found = false;
-    for (const DrawnLog::Text& t : log_.texts) found = found || t.text == n.name;
-    EXPECT_TRUE(found) << n.acronym << " \"" << n.name << "\" at " << at.x() << "," << at.y() << " has no name";
+    SCOPED_TRACE(n.acronym + " \"" + n.name + "\" at " + std::to_string(at.x()) + "," + std::to_string(at.y()));
+    int drawn = 0;
+    for (const DrawnLog::Text& t : log_.texts) drawn += t.text == n.name ? 1 : 0;
+    std::vector<DrawnLog::Check> offered;
+    for (const DrawnLog::Check& c : log_.checks) {
+      if (c.text == n.name) offered.push_back(c);
+    }
+    if (drawn > 0) {
+      ++drawnNames;
+    } else {
+      EXPECT_FALSE(offered.empty()) << "has no name";
+      for (const DrawnLog::Check& refused : offered) {
+        bool taken = false;
+        for (const DrawnLog::Check& c : log_.checks) taken = taken || (c.placed && c.box.intersects(refused.box));
+        EXPECT_TRUE(taken) << "refused where no text stands";
+      }
+    }
+    // Of the cell's features of one name, each may be named once.
+    const long sharing = std::count_if(seen_.named.begin(), seen_.named.end(),
+                                       [&n](const Named& other) { return other.name == n.name; });
+    if (n.area) {
+      EXPECT_LE(static_cast<long>(offered.size()), sharing) << "offered " << offered.size() << " times";
+    }
   }
   if (names == 0) GTEST_SKIP() << "no named feature in view";
+  // Most names find room.
+  EXPECT_GE(2 * drawnNames, names) << drawnNames << " of " << names << " names drawn";
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, EncS58Texts, ::testing::ValuesIn(kTextsViews),

@@ -435,6 +435,7 @@ def describe(prepared, coverage, tables, report, name, chart_name):
                     code, t = tables.attributes[acr]
                     df["attributes"].append({"enc": True, "code": code, "acronym": acr, "flags": ATTRIBUTE_FLAGS[t]})
                     known.add(acr)
+            labelled = kind == "area" and any(i.startswith(("TX(", "TE(")) for i in instr)
             for lo, hi, cut, region in spans:
                 if hi < lo:
                     continue
@@ -449,9 +450,20 @@ def describe(prepared, coverage, tables, report, name, chart_name):
                     part, part_depths = outside(part, part_depths, unary_union(cut))
                     if part is None:
                         continue
-                feat = {"definition": df["name"], "layer": "ENC", "root_shape": T.to_root(part, "deg"),
+                root = T.to_root(part, "deg")
+                kept = values
+                if labelled:
+                    # The name goes at one point of the area, given with
+                    # the feature: each tile holds only its own cut of the
+                    # area, whose middle would name it once per tile.
+                    kept = dict(values, **label_position(root))
+                    for a in LABEL_ATTRIBUTES:
+                        if a["acronym"] not in known:
+                            df["attributes"].append(dict(a))
+                            known.add(a["acronym"])
+                feat = {"definition": df["name"], "layer": "ENC", "root_shape": root,
                         "source": (cell.name, f.rcid),
-                        "values": values, "min_level": lo, "max_level": hi}
+                        "values": kept, "min_level": lo, "max_level": hi}
                 if part_depths is not None:
                     feat["depths"] = [round(d, 2) for d in part_depths]
                 if "SCAMIN" in values:
@@ -473,6 +485,27 @@ def describe(prepared, coverage, tables, report, name, chart_name):
         "layers": [{"id": "ENC", "name": "ENC", "type": "enc", "levels": [bottom, top], "zorder": 1.0}],
         "features": features,
     }
+
+
+# The engine's own attributes of a label position: root x and y as fractions
+# of 2^32 (the whole world square), kept out of the information window.
+LABEL_ATTRIBUTES = [{"enc": True, "code": 65009, "acronym": "k_xpos", "flags": "Int64", "processing": 2},
+                    {"enc": True, "code": 65010, "acronym": "k_ypos", "flags": "Int64", "processing": 2}]
+
+
+def label_point(root):
+    """Where an area's text goes (root coordinates): its centroid, or a point
+    inside it when the centroid falls outside (a bay, a ring of islands)."""
+    c = root.centroid
+    return c if root.contains(c) else root.representative_point()
+
+
+def label_position(root):
+    p = label_point(root)
+
+    def fraction(v):
+        return min(max(int(v * 4294967296.0), 0), 4294967295)
+    return {"k_xpos": fraction(p.x), "k_ypos": fraction(p.y)}
 
 
 def inside(g, depths, region):
