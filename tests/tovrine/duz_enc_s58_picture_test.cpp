@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,6 +63,9 @@ from shapely.ops import unary_union
 from shapely.affinity import scale as shrink
 cell = s57cell.read(testdata.cell_path(shared, 'AA500015'))
 desc, report = enc2duz.convert([cell], 'AA500015')
+# The picture is held against GDAL away from texts: the contours' depth
+# labels (the texts suite sees them) are left out.
+desc['settings']['contour_labels_per_chain'] = 0
 os.makedirs(os.path.join(out, 'harbour'), exist_ok=True)
 duzgen.write_files(duzgen.build(desc), os.path.join(out, 'harbour'))
 feats = [(f, wkb.loads(f.geometry)) for f in cell.features if f.geometry]
@@ -532,6 +536,8 @@ for f, g in feats:
             print('sounding', '%.7f %.7f %.3f' % (p.y, p.x, p.z))
     elif f.acronym == 'LIGHTS' and g.geom_type == 'Point':
         print('light', '%.7f %.7f' % (g.y, g.x))
+    elif f.acronym == 'DEPCNT' and 'VALDCO' in f.attributes:
+        print('contour', '%.3f' % f.attributes['VALDCO'])
     if f.acronym in portrayal.NAMED and f.attributes.get('OBJNAM'):
         at = g if g.geom_type == 'Point' else g.representative_point()
         kind = 'point' if g.geom_type == 'Point' else 'area' if 'Polygon' in g.geom_type else 'line'
@@ -549,6 +555,7 @@ struct TextsPrinted {
   std::vector<Sounding> soundings;
   std::vector<Aid> lights;
   std::vector<Named> named;
+  std::vector<double> contours;  // the depths of the contours
 };
 
 TextsPrinted ParseTexts(const std::string& text) {
@@ -570,6 +577,11 @@ TextsPrinted ParseTexts(const std::string& text) {
       Aid a{"LIGHTS", 0, 0};
       words >> a.lat >> a.lon;
       p.lights.push_back(a);
+    }
+    if (word == "contour") {
+      double depth = 0;
+      words >> depth;
+      p.contours.push_back(depth);
     }
     if (word == "named") {
       Named n;
@@ -619,7 +631,11 @@ class DrawnLog : public DuzLib::DuzDrawnItemLog {
     if (OnFrame(device)) texts.push_back({text.toStdString(), box});
   }
   void DepthDrawn(const QPaintDevice* device, QPointF at, const QString& whole, const QString& tenths) override {
-    if (OnFrame(device)) depths.push_back({at, whole.toStdString(), tenths.toStdString()});
+    if (OnFrame(device)) {
+      depths.push_back({at, whole.toStdString(), tenths.toStdString()});
+    } else if (device != nullptr) {
+      tileDepths.push_back({at, whole.toStdString(), tenths.toStdString()});
+    }
   }
   void TextChecked(const QPaintDevice* device, const QString& text, const QRectF& box, bool placed) override {
     if (OnFrame(device)) checks.push_back({text.toStdString(), box, placed});
@@ -638,6 +654,9 @@ class DrawnLog : public DuzLib::DuzDrawnItemLog {
   std::vector<Text> texts;
   std::vector<Depth> depths;
   std::vector<Check> checks;  // every text the declutter was asked about
+  // Depths drawn into tile images (the contours' labels) while the view was
+  // completed; Clear() keeps them, the finished view draws no tile again.
+  std::vector<Depth> tileDepths;
 
  private:
   bool OnFrame(const QPaintDevice* device) const {
@@ -824,6 +843,21 @@ TEST_P(EncS58Texts, NamesPresent) {
   if (names == 0) GTEST_SKIP() << "no named feature in view";
   // Most names find room.
   EXPECT_GE(2 * drawnNames, names) << drawnNames << " of " << names << " names drawn";
+}
+
+// The contours carry depth labels, drawn into the tiles along them: a few
+// in view, each showing the digits of a depth the cell's contours have.
+TEST_P(EncS58Texts, ContourLabelsShowContourDepths) {
+  std::set<std::pair<std::string, std::string>> wanted;
+  std::string depths;
+  for (const double d : seen_.contours) {
+    if (wanted.insert(SoundingDigits(d)).second) depths += " " + std::to_string(d);
+  }
+  ASSERT_FALSE(wanted.empty()) << "the cell has no contours";
+  EXPECT_GE(log_.tileDepths.size(), 3u) << "too few contour labels";
+  for (const DrawnLog::Depth& d : log_.tileDepths) {
+    EXPECT_TRUE(wanted.count({d.whole, d.tenths})) << d.whole << "." << d.tenths << " is no contour's depth:" << depths;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, EncS58Texts, ::testing::ValuesIn(kTextsViews),

@@ -73,12 +73,14 @@ def chart_values(desc):
     codes = {}
     for d in desc["definitions"]:
         for a in d["attributes"]:
-            codes[a["code"]] = (a["acronym"], a["flags"])
+            if a.get("enc"):
+                codes[a["code"]] = (a["acronym"], a["flags"])
     out = []
     for h, attrs in reader.enc_values(c):
         vals = {}
         for code, flags, v in attrs:
-            acr = codes[code][0]
+            # An S-57 attribute by its code, the chart's own by its name.
+            acr = codes[code][0] if flags & 0x8000 else texts[code]
             base = flags & 0x7FFF
             if base in (0x1502, 0x1503):
                 v = [x for x in v if x]
@@ -477,6 +479,20 @@ class HandMade(unittest.TestCase):
         attrs = {a["code"]: a for d in desc["definitions"] for a in d["attributes"]}
         self.assertEqual((attrs[65009]["flags"], attrs[65009]["processing"]), ("Int64", 2))
         self.assertEqual((attrs[65010]["flags"], attrs[65010]["processing"]), ("Int64", 2))
+
+    def test_contours_carry_their_depth_for_the_engine_and_are_labelled(self):
+        c = hand_cell([feature("DEPCNT", 43, LineString([(61.0, -32.4), (61.1, -32.4)]), {"VALDCO": 5.0}),
+                       feature("DEPCNT", 43, LineString([(61.0, -32.5), (61.1, -32.5)]), {}, rcid=2)])
+        desc, _ = enc2duz.convert([c])
+        self.assertEqual([f["values"] for f in desc["features"]], [{"VALDCO": 5.0, "Depth": 5.0}, {}])
+        by_name = {d["name"]: d for d in desc["definitions"]}
+        own = [[a for a in by_name[f["definition"]]["attributes"] if not a.get("enc")] for f in desc["features"]]
+        self.assertEqual(own, [[{"name": "Depth", "flags": "Depth"}], []])
+        self.assertEqual([v for _, v in chart_values(desc)], [{"VALDCO": 5.0, "Depth": 5.0}, {}])
+        # The contours' line style labels them with their depth, in a text style of the contours' colour.
+        p = desc["presentation"]
+        line = p["lines"][by_name[desc["features"][0]["definition"]]["line"]]
+        self.assertEqual(p["texts"]["Day"][line["text"]]["colour"], line["colour"])
 
     def test_every_class_gets_its_engine_type_categories_and_group(self):
         sq = box(61.0, -32.5, 61.1, -32.4)
