@@ -13,7 +13,8 @@
 // approach cell AA400002, north-up and turned, and reads what the engine's
 // drawing log tells of the finished frame: every sounding in view shows the
 // digits the S-52 sounding procedure forms from GDAL's depth, every light has
-// its description, and no two texts overlap. Beside them, the writer's road
+// its description, every named feature its name (an area's once), every
+// contour label a depth of the cell's contours, and no two texts overlap. Beside them, the writer's road
 // chart shows its contour labels as bold past its deepest level as at it.
 #include <gtest/gtest.h>
 
@@ -235,6 +236,12 @@ class EncS58Picture : public ::testing::TestWithParam<View> {
     vSetFishingDataSource(FALSE);
     // Every sounding shown, the deep ones too.
     vSetTovrineSoundingFilter(FALSE);
+    // Contours as the chart task asks for them: filtered to the user's
+    // range, here every depth of the cell.
+    vSetContourLines(TRUE);
+    vSetContourLinesFilter(TRUE);
+    vSetContourLinesMinRange(0.0);
+    vSetContourLinesMaxRange(100.0);
     buffer_.assign(static_cast<size_t>(kWidth) * kHeight, 0);
     const View& view = GetParam();
     SetViewPosition(seen_.midLat, seen_.midLon);
