@@ -673,15 +673,16 @@ TEST_F(S52Text, AnAreaIsNamedOnceAtTheChartsLabelPosition) {
       {"the west tile's east edge", 1, 4, 2.0, 4.5, true, false},
   };
   for (const Case& c : cases) {
-    for (DuzS52Symbology* instruction : {static_cast<DuzS52Symbology*>(tx.data()), static_cast<DuzS52Symbology*>(te.data())}) {
+    for (DuzS52Symbology* instruction :
+         {static_cast<DuzS52Symbology*>(tx.data()), static_cast<DuzS52Symbology*>(te.data())}) {
       const char* kind = instruction == tx.data() ? "TX" : "TE";
       tile_ = DuzVectorTile::Create();
       tile_->m_tileId = DuzTileId(c.tileX, c.tileY, 3);
       const DuzFeaturePtr area =
           Feature(71, {Str(116, kBankName), Long(65009, root(c.x / 8.0)), Long(65010, root(c.y / 8.0))});
       PreRender(*instruction, area,
-                Anchors(DuzGeometryType_Area, c.anchored ? DuzRenderPositionVector{{{0.5, 0.5}, 0.3f}}
-                                                         : DuzRenderPositionVector{}));
+                Anchors(DuzGeometryType_Area,
+                        c.anchored ? DuzRenderPositionVector{{{0.5, 0.5}, 0.3f}} : DuzRenderPositionVector{}));
       const DuzRenderItemVector items = Items();
       ASSERT_EQ(items.size(), c.placed ? 1u : 0u) << kind << " " << c.what;
       if (!c.placed) continue;
