@@ -46,14 +46,17 @@ namespace DuzLib {
 // What the drawing of render items tells a listener: each text with the box
 // it covers on the painter's device, and each depth with the digits it took
 // from the sounding digits (the whole part and the tenths, empty when none)
-// and where their middle lands. A test installs one to see what was placed;
-// without one nothing is told.
+// and where their middle lands; and each text the declutter was asked about,
+// with the box it asked for and whether the text was let in. A test installs
+// one to see what was placed; without one nothing is told.
 class DuzDrawnItemLog {
  public:
   virtual ~DuzDrawnItemLog() = default;
   virtual void TextDrawn(const QPaintDevice* device, const QString& text, const QRectF& deviceBox) = 0;
   virtual void DepthDrawn(const QPaintDevice* device, QPointF deviceAnchor, const QString& whole,
                           const QString& tenths) = 0;
+  virtual void TextChecked(const QPaintDevice* /*device*/, const QString& /*text*/, const QRectF& /*deviceBox*/,
+                           bool /*placed*/) {}
 };
 
 // One anchor of an item.

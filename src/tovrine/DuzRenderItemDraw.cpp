@@ -302,6 +302,9 @@ bool DuzRenderItem::Render(QPainter& painter, QTransform coordinateTransform, Du
         rect = QRectF(p.x() - 0.5 * turned.width(), p.y() - 0.5 * turned.height(), turned.width(), turned.height());
       }
       textPlaced = overlapCheck->CheckAndAdd(text, rect);
+      if (DuzDrawnItemLog* log = s_drawnItemLog.load()) {
+        log->TextChecked(painter.device(), text, painter.deviceTransform().mapRect(rect), textPlaced);
+      }
     }
 
     if (m_hasContourLabel && drawDepth &&

@@ -44,6 +44,34 @@ bool HasRenderPositions(const DuzGeometryPtr& geometry) {
   return !geometry.isNull() && geometry->GetRenderPositionCount(false) > 0;
 }
 
+// Whether the chart gives a feature a label position: its engine attributes
+// k_xpos and k_ypos.
+bool HasChartLabelPosition(const DuzFeaturePtr& feature) {
+  return !feature.isNull() && feature->encAttribute(DuzEncAttributeAcronym_k_xpos) &&
+         feature->encAttribute(DuzEncAttributeAcronym_k_ypos);
+}
+
+// The label position a chart gives a feature (root x and y as fractions of
+// 2^32) as a fraction of the tile; false when the feature gives none.
+bool ChartLabelPosition(const DuzFeaturePtr& feature, const DuzTileId& tileId, QPointF& at) {
+  if (feature.isNull()) return false;
+  const DuzAttributePtr xpos = feature->encAttribute(DuzEncAttributeAcronym_k_xpos);
+  const DuzAttributePtr ypos = feature->encAttribute(DuzEncAttributeAcronym_k_ypos);
+  if (!xpos || !ypos) return false;
+  constexpr double kRootUnit = 1.0 / 4294967296.0;  // 2^-32
+  const QPointF root(static_cast<UInt32>(xpos->toInt64()) * kRootUnit,
+                     static_cast<UInt32>(ypos->toInt64()) * kRootUnit);
+  at = tileId.ToTile(root) / 256.0;
+  return true;
+}
+
+// An area the chart gives a label position: its text goes there alone. Each
+// tile holds only its own cut of the area, whose middle would name the area
+// once in every tile it crosses, and a small cut none at all.
+bool PlacedByTheChart(const DuzFeaturePtr& feature, const DuzGeometryPtr& geometry) {
+  return !geometry.isNull() && geometry->isArea() && HasChartLabelPosition(feature);
+}
+
 QString TextInstructionError(const char* what, const QString& instruction, bool withText) {
   return withText ? QString::fromLatin1(what) + instruction : QString::fromLatin1(what);
 }
@@ -194,20 +222,23 @@ void DuzS52SymbologyTX::CreateRenderItem(Int32 featureId, const QString& textFor
   if (text.isEmpty()) return;
 
   DuzRenderPositionVector positions;
-  const bool hasPositions = HasRenderPositions(geometry);
-  if (feature->EncObjl() == DuzEncObjl_BRIDGE && !hasPositions) {
+  const bool byTheChart = PlacedByTheChart(feature, geometry);
+  const bool hasPositions = !byTheChart && HasRenderPositions(geometry);
+  QPointF tile;
+  if (byTheChart) {
+    // The one tile that holds the area's label position places it: the
+    // tile's west and north edges belong to it, its east and south edges to
+    // the next tiles.
+    ChartLabelPosition(feature, vectorTile->TileId(), tile);
+    if (tile.x() >= 0.0 && tile.x() < 1.0 && tile.y() >= 0.0 && tile.y() < 1.0) {
+      positions.push_back(DuzRenderPosition{DuzTilePointF{tile.x(), tile.y()}, 0.0f});
+    }
+  } else if (feature->EncObjl() == DuzEncObjl_BRIDGE && !hasPositions &&
+             ChartLabelPosition(feature, vectorTile->TileId(), tile)) {
     // A bridge the tile holds no anchor of: its label goes at the position
     // the chart gives it, when that lies inside this tile.
-    const DuzAttributePtr xpos = feature->encAttribute(DuzEncAttributeAcronym_k_xpos);
-    const DuzAttributePtr ypos = feature->encAttribute(DuzEncAttributeAcronym_k_ypos);
-    if (xpos && ypos) {
-      constexpr double kRootUnit = 1.0 / 4294967296.0;  // 2^-32
-      const QPointF root(static_cast<UInt32>(xpos->toInt64()) * kRootUnit,
-                         static_cast<UInt32>(ypos->toInt64()) * kRootUnit);
-      const QPointF tile = vectorTile->TileId().ToTile(root) / 256.0;
-      if (tile.x() > 0.0 && tile.x() < 1.0 && tile.y() > 0.0 && tile.y() < 1.0) {
-        positions.push_back(DuzRenderPosition{DuzTilePointF{tile.x(), tile.y()}, 0.0f});
-      }
+    if (tile.x() > 0.0 && tile.x() < 1.0 && tile.y() > 0.0 && tile.y() < 1.0) {
+      positions.push_back(DuzRenderPosition{DuzTilePointF{tile.x(), tile.y()}, 0.0f});
     }
   }
 
@@ -314,7 +345,13 @@ DuzTextVerticalJustificationType DuzS52SymbologyTX::toDuzTextVerticalJustificati
 
 void DuzS52SymbologyTX::PreRender(Int32 featureId, DuzRenderAssetsPtr renderAssets, DuzFeaturePtr feature,
                                   DuzGeometryPtr geometry, DuzBaseVectorTilePtr vectorTile, double encScaleFactor) {
-  if (!HasRenderPositions(geometry) || vectorTile.isNull()) return;
+  if (vectorTile.isNull()) return;
+  if (PlacedByTheChart(feature, geometry)) {
+    // One tile holds the position: no tile parity.
+    CreateRenderItem(featureId, QString(), renderAssets, feature, geometry, vectorTile, encScaleFactor);
+    return;
+  }
+  if (!HasRenderPositions(geometry)) return;
   if (geometry->isArea()) {
     // Area texts go in the tiles whose x + y is even, area symbols in the others.
     const DuzTileId tileId = vectorTile->TileId();
@@ -363,7 +400,10 @@ DuzS52SymbologyType DuzS52SymbologyTE::Type() const { return DuzS52SymbologyType
 void DuzS52SymbologyTE::PreRender(Int32 featureId, DuzRenderAssetsPtr renderAssets, DuzFeaturePtr feature,
                                   DuzGeometryPtr geometry, DuzBaseVectorTilePtr vectorTile, double encScaleFactor) {
   if (feature.isNull()) return;
-  if (!HasRenderPositions(geometry) && feature->EncObjl() != DuzEncObjl_BRIDGE) return;
+  if (!HasRenderPositions(geometry) && feature->EncObjl() != DuzEncObjl_BRIDGE &&
+      !PlacedByTheChart(feature, geometry)) {
+    return;
+  }
   CreateRenderItem(featureId, m_format, renderAssets, feature, geometry, vectorTile, encScaleFactor);
 }
 

@@ -13,7 +13,8 @@
 // approach cell AA400002, north-up and turned, and reads what the engine's
 // drawing log tells of the finished frame: every sounding in view shows the
 // digits the S-52 sounding procedure forms from GDAL's depth, every light has
-// its description, and no two texts overlap. Beside them, the writer's road
+// its description, every named feature its name (an area's once), every
+// contour label a depth of the cell's contours, and no two texts overlap. Beside them, the writer's road
 // chart shows its contour labels as bold past its deepest level as at it.
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,6 +64,9 @@ from shapely.ops import unary_union
 from shapely.affinity import scale as shrink
 cell = s57cell.read(testdata.cell_path(shared, 'AA500015'))
 desc, report = enc2duz.convert([cell], 'AA500015')
+# The picture is held against GDAL away from texts: the contours' depth
+# labels (the texts suite sees them) are left out.
+desc['settings']['contour_labels_per_chain'] = 0
 os.makedirs(os.path.join(out, 'harbour'), exist_ok=True)
 duzgen.write_files(duzgen.build(desc), os.path.join(out, 'harbour'))
 feats = [(f, wkb.loads(f.geometry)) for f in cell.features if f.geometry]
@@ -231,6 +236,12 @@ class EncS58Picture : public ::testing::TestWithParam<View> {
     vSetFishingDataSource(FALSE);
     // Every sounding shown, the deep ones too.
     vSetTovrineSoundingFilter(FALSE);
+    // Contours as the chart task asks for them: filtered to the user's
+    // range, here every depth of the cell.
+    vSetContourLines(TRUE);
+    vSetContourLinesFilter(TRUE);
+    vSetContourLinesMinRange(0.0);
+    vSetContourLinesMaxRange(100.0);
     buffer_.assign(static_cast<size_t>(kWidth) * kHeight, 0);
     const View& view = GetParam();
     SetViewPosition(seen_.midLat, seen_.midLon);
@@ -532,14 +543,18 @@ for f, g in feats:
             print('sounding', '%.7f %.7f %.3f' % (p.y, p.x, p.z))
     elif f.acronym == 'LIGHTS' and g.geom_type == 'Point':
         print('light', '%.7f %.7f' % (g.y, g.x))
+    elif f.acronym == 'DEPCNT' and 'VALDCO' in f.attributes:
+        print('contour', '%.3f' % f.attributes['VALDCO'])
     if f.acronym in portrayal.NAMED and f.attributes.get('OBJNAM'):
         at = g if g.geom_type == 'Point' else g.representative_point()
-        print('named', '%.7f %.7f' % (at.y, at.x), f.acronym, f.attributes['OBJNAM'].replace('\n', ' '))
+        kind = 'point' if g.geom_type == 'Point' else 'area' if 'Polygon' in g.geom_type else 'line'
+        print('named', '%.7f %.7f' % (at.y, at.x), f.acronym, kind, f.attributes['OBJNAM'].replace('\n', ' '))
 )PY";
 
 struct Named {
   double lat, lon;
   std::string acronym, name;
+  bool area = false;
 };
 struct TextsPrinted {
   bool absent = false;
@@ -547,6 +562,7 @@ struct TextsPrinted {
   std::vector<Sounding> soundings;
   std::vector<Aid> lights;
   std::vector<Named> named;
+  std::vector<double> contours;  // the depths of the contours
 };
 
 TextsPrinted ParseTexts(const std::string& text) {
@@ -569,9 +585,16 @@ TextsPrinted ParseTexts(const std::string& text) {
       words >> a.lat >> a.lon;
       p.lights.push_back(a);
     }
+    if (word == "contour") {
+      double depth = 0;
+      words >> depth;
+      p.contours.push_back(depth);
+    }
     if (word == "named") {
       Named n;
-      words >> n.lat >> n.lon >> n.acronym;
+      std::string kind;
+      words >> n.lat >> n.lon >> n.acronym >> kind;
+      n.area = kind == "area";
       std::getline(words >> std::ws, n.name);
       p.named.push_back(n);
     }
@@ -615,15 +638,32 @@ class DrawnLog : public DuzLib::DuzDrawnItemLog {
     if (OnFrame(device)) texts.push_back({text.toStdString(), box});
   }
   void DepthDrawn(const QPaintDevice* device, QPointF at, const QString& whole, const QString& tenths) override {
-    if (OnFrame(device)) depths.push_back({at, whole.toStdString(), tenths.toStdString()});
+    if (OnFrame(device)) {
+      depths.push_back({at, whole.toStdString(), tenths.toStdString()});
+    } else if (device != nullptr) {
+      tileDepths.push_back({at, whole.toStdString(), tenths.toStdString()});
+    }
+  }
+  void TextChecked(const QPaintDevice* device, const QString& text, const QRectF& box, bool placed) override {
+    if (OnFrame(device)) checks.push_back({text.toStdString(), box, placed});
   }
   void Clear() {
     texts.clear();
     depths.clear();
+    checks.clear();
   }
 
+  struct Check {
+    std::string text;
+    QRectF box;
+    bool placed;
+  };
   std::vector<Text> texts;
   std::vector<Depth> depths;
+  std::vector<Check> checks;  // every text the declutter was asked about
+  // Depths drawn into tile images (the contours' labels) while the view was
+  // completed; Clear() keeps them, the finished view draws no tile again.
+  std::vector<Depth> tileDepths;
 
  private:
   bool OnFrame(const QPaintDevice* device) const {
@@ -771,22 +811,60 @@ TEST_P(EncS58Texts, LightDescriptionsPresentAndTextsApart) {
   }
 }
 
-// Every named feature in view has its name drawn. Open fault: the names of
-// the approach cell's built-up areas, land regions and rivers are never
-// drawn. Their TX(OBJNAM) is prepared, but the area's geometry in the tile
-// gives it no render position, not even a forced centroid, so no text item
-// is made.
-TEST_P(EncS58Texts, DISABLED_NamesPresent) {
+// Every named feature in view has its name drawn, or offered to the
+// declutter and refused there for a text let in before it over the same
+// place; an area's name is offered once (as often as the cell has features
+// of that name): the approach cell's built-up areas, land regions and rivers
+// are named at one point each, however many tiles they cross.
+TEST_P(EncS58Texts, NamesPresent) {
   int names = 0;
+  int drawnNames = 0;
   for (const Named& n : seen_.named) {
     QPointF at;
     if (!PixelOf(n.lat, n.lon, at, 60)) continue;
     ++names;
-    bool found = false;
-    for (const DrawnLog::Text& t : log_.texts) found = found || t.text == n.name;
-    EXPECT_TRUE(found) << n.acronym << " \"" << n.name << "\" at " << at.x() << "," << at.y() << " has no name";
+    SCOPED_TRACE(n.acronym + " \"" + n.name + "\" at " + std::to_string(at.x()) + "," + std::to_string(at.y()));
+    int drawn = 0;
+    for (const DrawnLog::Text& t : log_.texts) drawn += t.text == n.name ? 1 : 0;
+    std::vector<DrawnLog::Check> offered;
+    for (const DrawnLog::Check& c : log_.checks) {
+      if (c.text == n.name) offered.push_back(c);
+    }
+    if (drawn > 0) {
+      ++drawnNames;
+    } else {
+      EXPECT_FALSE(offered.empty()) << "has no name";
+      for (const DrawnLog::Check& refused : offered) {
+        bool taken = false;
+        for (const DrawnLog::Check& c : log_.checks) taken = taken || (c.placed && c.box.intersects(refused.box));
+        EXPECT_TRUE(taken) << "refused where no text stands";
+      }
+    }
+    // Of the cell's features of one name, each may be named once.
+    const long sharing = std::count_if(seen_.named.begin(), seen_.named.end(),
+                                       [&n](const Named& other) { return other.name == n.name; });
+    if (n.area) {
+      EXPECT_LE(static_cast<long>(offered.size()), sharing) << "offered " << offered.size() << " times";
+    }
   }
   if (names == 0) GTEST_SKIP() << "no named feature in view";
+  // Most names find room.
+  EXPECT_GE(2 * drawnNames, names) << drawnNames << " of " << names << " names drawn";
+}
+
+// The contours carry depth labels, drawn into the tiles along them: a few
+// in view, each showing the digits of a depth the cell's contours have.
+TEST_P(EncS58Texts, ContourLabelsShowContourDepths) {
+  std::set<std::pair<std::string, std::string>> wanted;
+  std::string depths;
+  for (const double d : seen_.contours) {
+    if (wanted.insert(SoundingDigits(d)).second) depths += " " + std::to_string(d);
+  }
+  ASSERT_FALSE(wanted.empty()) << "the cell has no contours";
+  EXPECT_GE(log_.tileDepths.size(), 3u) << "too few contour labels";
+  for (const DrawnLog::Depth& d : log_.tileDepths) {
+    EXPECT_TRUE(wanted.count({d.whole, d.tenths})) << d.whole << "." << d.tenths << " is no contour's depth:" << depths;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, EncS58Texts, ::testing::ValuesIn(kTextsViews),

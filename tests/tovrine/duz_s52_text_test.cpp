@@ -2,8 +2,8 @@
 // label text of a feature (attributes, literals, nature of the seabed,
 // formats, the view options' switches), the two justification mappings, the
 // fallback font, and the text render items their pre-render adds to a tile
-// (tile parity of area texts, bridges placed by their own position, chart-up
-// and oriented angles).
+// (tile parity of area texts, bridges and named areas placed by their own
+// position, chart-up and oriented angles).
 #include <gtest/gtest.h>
 
 #include <QFont>
@@ -642,6 +642,65 @@ TEST_F(S52Text, ABridgeWithoutAnchorsIsLabelledAtItsOwnPosition) {
   ASSERT_EQ(Items()[0].m_positions->size(), 1u);
   EXPECT_EQ((*Items()[0].m_positions)[0].m_location.x, 0.25);
   EXPECT_EQ((*Items()[0].m_positions)[0].m_angleRad, 0.0f);
+}
+
+// An area the chart gives a label position (k_xpos, k_ypos) is named there
+// alone, by the one tile that holds the position (its west and north edges
+// included), whatever the tile's parity and whether or not the tile's cut of
+// the area has an anchor of its own.
+TEST_F(S52Text, AnAreaIsNamedOnceAtTheChartsLabelPosition) {
+  const auto tx = TX(QStringLiteral("TX(OBJNAM,1,2,3,'15110',0,0,CHBLK,21)"));
+  const auto te = TE(QStringLiteral("TE('%s','OBJNAM',1,2,3,'15110',0,0,CHBLK,21)"));
+  auto root = [](double fraction) { return static_cast<Int64>(fraction * 4294967296.0); };
+  struct Case {
+    const char* what;
+    int tileX, tileY;  // on level 3
+    double x, y;       // the position, in eighths of the root square
+    bool anchored;     // the tile's cut of the area has an anchor of its own
+    bool placed;
+  };
+  const std::vector<Case> cases = {
+      {"inside an even tile", 2, 4, 2.25, 4.75, true, true},
+      {"inside an odd tile", 2, 5, 2.25, 5.75, true, true},
+      {"a cut without an anchor", 3, 5, 3.5, 5.5, false, true},
+      {"in the tile east of it", 2, 4, 3.25, 4.5, true, false},
+      {"in the tile south of it", 2, 4, 2.5, 5.25, true, false},
+      {"on its west edge", 2, 4, 2.0, 4.5, true, true},
+      {"on its north edge", 2, 4, 2.5, 4.0, true, true},
+      {"on its east edge", 2, 4, 3.0, 4.5, true, false},
+      {"on its south edge", 2, 4, 2.5, 5.0, true, false},
+      {"just inside its east and south edges", 2, 4, 2.9999, 4.9999, true, true},
+      {"the west tile's east edge", 1, 4, 2.0, 4.5, true, false},
+  };
+  for (const Case& c : cases) {
+    for (DuzS52Symbology* instruction :
+         {static_cast<DuzS52Symbology*>(tx.data()), static_cast<DuzS52Symbology*>(te.data())}) {
+      const char* kind = instruction == tx.data() ? "TX" : "TE";
+      tile_ = DuzVectorTile::Create();
+      tile_->m_tileId = DuzTileId(c.tileX, c.tileY, 3);
+      const DuzFeaturePtr area =
+          Feature(71, {Str(116, kBankName), Long(65009, root(c.x / 8.0)), Long(65010, root(c.y / 8.0))});
+      PreRender(*instruction, area,
+                Anchors(DuzGeometryType_Area,
+                        c.anchored ? DuzRenderPositionVector{{{0.5, 0.5}, 0.3f}} : DuzRenderPositionVector{}));
+      const DuzRenderItemVector items = Items();
+      ASSERT_EQ(items.size(), c.placed ? 1u : 0u) << kind << " " << c.what;
+      if (!c.placed) continue;
+      const DuzRenderPositionVector& positions = *items[0].m_positions;
+      ASSERT_EQ(positions.size(), 1u) << kind << " " << c.what;
+      EXPECT_NEAR(positions[0].m_location.x, c.x - c.tileX, 1e-6) << kind << " " << c.what;
+      EXPECT_NEAR(positions[0].m_location.y, c.y - c.tileY, 1e-6) << kind << " " << c.what;
+      EXPECT_EQ(positions[0].m_angleRad, 0.0f) << kind << " " << c.what;
+      EXPECT_EQ(items[0].m_renderTextInfo->m_text, "Bramble Bank");
+    }
+  }
+  // A line that carries a position keeps its own anchors.
+  tile_ = DuzVectorTile::Create();
+  tile_->m_tileId = DuzTileId(2, 4, 3);
+  PreRender(*tx, Feature(71, {Str(116, kBankName), Long(65009, root(3.5 / 8)), Long(65010, root(4.5 / 8))}),
+            Anchors(DuzGeometryType_Line, {{{0.5, 0.5}, 0.0f}}));
+  ASSERT_EQ(Items().size(), 1u);
+  EXPECT_EQ((*Items()[0].m_positions)[0].m_location.x, 0.5);
 }
 
 TEST_F(S52Text, Angles) {

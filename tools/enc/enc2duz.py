@@ -424,17 +424,27 @@ def describe(prepared, coverage, tables, report, name, chart_name):
             for i in instr:
                 if i.startswith("SY("):
                     symbols.add(i[3:-1].split(",")[0])
-            key = (f.acronym, kind, tuple(instr))
+            # A contour's depth also as the chart's own depth attribute: the
+            # engine reads a feature's depth from it when no S-52
+            # instruction draws the feature, as the contours are drawn
+            # (their labels, the user's contour depth filters).
+            contour_depth = f.acronym == "DEPCNT" and "VALDCO" in values
+            if contour_depth:
+                values = dict(values, **{CONTOUR_DEPTH["name"]: values["VALDCO"]})
+            key = (f.acronym, kind, tuple(instr), contour_depth)
             df = defs.get(key)
             if df is None:
                 df = definition(f.acronym, kind, instr, tables, len(defs))
+                if contour_depth:
+                    df["attributes"].append(dict(CONTOUR_DEPTH))
                 defs[key] = df
-            known = {a["acronym"] for a in df["attributes"]}
+            known = {a.get("acronym", a.get("name")) for a in df["attributes"]}
             for acr in values:
                 if acr not in known:
                     code, t = tables.attributes[acr]
                     df["attributes"].append({"enc": True, "code": code, "acronym": acr, "flags": ATTRIBUTE_FLAGS[t]})
                     known.add(acr)
+            labelled = kind == "area" and any(i.startswith(("TX(", "TE(")) for i in instr)
             for lo, hi, cut, region in spans:
                 if hi < lo:
                     continue
@@ -449,9 +459,20 @@ def describe(prepared, coverage, tables, report, name, chart_name):
                     part, part_depths = outside(part, part_depths, unary_union(cut))
                     if part is None:
                         continue
-                feat = {"definition": df["name"], "layer": "ENC", "root_shape": T.to_root(part, "deg"),
+                root = T.to_root(part, "deg")
+                kept = values
+                if labelled:
+                    # The name goes at one point of the area, given with
+                    # the feature: each tile holds only its own cut of the
+                    # area, whose middle would name it once per tile.
+                    kept = dict(values, **label_position(root))
+                    for a in LABEL_ATTRIBUTES:
+                        if a["acronym"] not in known:
+                            df["attributes"].append(dict(a))
+                            known.add(a["acronym"])
+                feat = {"definition": df["name"], "layer": "ENC", "root_shape": root,
                         "source": (cell.name, f.rcid),
-                        "values": values, "min_level": lo, "max_level": hi}
+                        "values": kept, "min_level": lo, "max_level": hi}
                 if part_depths is not None:
                     feat["depths"] = [round(d, 2) for d in part_depths]
                 if "SCAMIN" in values:
@@ -467,12 +488,36 @@ def describe(prepared, coverage, tables, report, name, chart_name):
         "levels": [bottom, top], "encoding": "U16", "simplify": True, "from_root": True,
         "block_form": {"compress": True},
         "presentation": presentation(symbols, tables, {d["code"] for d in definitions},
-                                     {a["code"] for d in definitions for a in d["attributes"]}),
+                                     {a["code"] for d in definitions for a in d["attributes"] if a.get("enc")}),
         "settings": {"default_theme": "Day"},
         "definitions": definitions,
         "layers": [{"id": "ENC", "name": "ENC", "type": "enc", "levels": [bottom, top], "zorder": 1.0}],
         "features": features,
     }
+
+
+# The chart's own depth attribute of a contour (metres).
+CONTOUR_DEPTH = {"name": "Depth", "flags": "Depth"}
+
+# The engine's own attributes of a label position: root x and y as fractions
+# of 2^32 (the whole world square), kept out of the information window.
+LABEL_ATTRIBUTES = [{"enc": True, "code": 65009, "acronym": "k_xpos", "flags": "Int64", "processing": 2},
+                    {"enc": True, "code": 65010, "acronym": "k_ypos", "flags": "Int64", "processing": 2}]
+
+
+def label_point(root):
+    """Where an area's text goes (root coordinates): its centroid, or a point
+    inside it when the centroid falls outside (a bay, a ring of islands)."""
+    c = root.centroid
+    return c if root.contains(c) else root.representative_point()
+
+
+def label_position(root):
+    p = label_point(root)
+
+    def fraction(v):
+        return min(max(int(v * 4294967296.0), 0), 4294967295)
+    return {"k_xpos": fraction(p.x), "k_ypos": fraction(p.y)}
 
 
 def inside(g, depths, region):
@@ -565,7 +610,9 @@ def presentation(symbols, tables=None, classes=(), attributes=()):
     named, enums = descriptions(tables, set(classes), set(attributes)) if tables else ({}, [])
     day = {c: d for c, d, _ in colours}
     night = {c: n for c, _, n in colours}
-    texts = [{"font": 3, "colour": "CHBLK"}, {"font": 3, "colour": "SNDG2"}]
+    # Names, sounding digits, and the depth labels of contours in the
+    # contours' own colour.
+    texts = [{"font": 3, "colour": "CHBLK"}, {"font": 3, "colour": "SNDG2"}, {"font": 3, "colour": "DEPCN"}]
     themes = {t: (night if "Night" in t else day) for t in theme_names()}
     return {"colours": [c for c, _, _ in colours],
             "themes": themes,
@@ -574,7 +621,7 @@ def presentation(symbols, tables=None, classes=(), attributes=()):
             "areas": [{"colour": "LANDA", "display_name": "Land"},
                       {"colour": "DEPDW", "display_name": "Depth area"}],
             "lines": [{"colour": "CSTLN", "thickness": 2, "display_name": "Coastline"},
-                      {"colour": "DEPCN", "thickness": 1, "display_name": "Depth contour"}],
+                      {"colour": "DEPCN", "thickness": 1, "display_name": "Depth contour", "text": 2}],
             "enc_svg": blocks,
             "enc_dictionaries": dict(named, svg=["symbols", "lines", "patterns"]),
             **({"attribute_enums": enums} if enums else {})}

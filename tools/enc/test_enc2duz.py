@@ -22,7 +22,7 @@ import test_duzgen as reader  # noqa: E402
 import testdata  # noqa: E402
 import tiles as T  # noqa: E402
 from shapely import wkb  # noqa: E402
-from shapely.geometry import LineString, MultiPoint, Point, box  # noqa: E402
+from shapely.geometry import LineString, MultiPoint, Point, Polygon, box  # noqa: E402
 from shapely.ops import unary_union  # noqa: E402
 
 PYTHON = "/usr/bin/python3"
@@ -73,12 +73,14 @@ def chart_values(desc):
     codes = {}
     for d in desc["definitions"]:
         for a in d["attributes"]:
-            codes[a["code"]] = (a["acronym"], a["flags"])
+            if a.get("enc"):
+                codes[a["code"]] = (a["acronym"], a["flags"])
     out = []
     for h, attrs in reader.enc_values(c):
         vals = {}
         for code, flags, v in attrs:
-            acr = codes[code][0]
+            # An S-57 attribute by its code, the chart's own by its name.
+            acr = codes[code][0] if flags & 0x8000 else texts[code]
             base = flags & 0x7FFF
             if base in (0x1502, 0x1503):
                 v = [x for x in v if x]
@@ -450,6 +452,47 @@ class HandMade(unittest.TestCase):
         got = [by_def[f["definition"]] for f in desc["features"]]
         self.assertEqual(got, [["SY(BOYCAN_E)", "TX(OBJNAM,3,2,2,'15110',1,0,CHBLK,26)"], ["SY(BOYCAN_E)"],
                                ["TX(OBJNAM,1,2,2,'15110',0,0,CHBLK,26)"], ["CS(WRECKS04)"]])
+
+    def test_a_named_area_carries_one_label_point_inside_it(self):
+        hook = Polygon([(61.0, -32.5), (61.1, -32.5), (61.1, -32.48), (61.02, -32.48), (61.02, -32.42),
+                        (61.1, -32.42), (61.1, -32.4), (61.0, -32.4)])
+        square = box(61.0, -32.5, 61.1, -32.4)
+        c = hand_cell([feature("SEAARE", 119, square, {"OBJNAM": "Bay"}),
+                       feature("LNDRGN", 27, hook, {"OBJNAM": "Hook"}, rcid=2),
+                       feature("LNDRGN", 27, square, {}, rcid=3),
+                       feature("DEPARE", 42, square, {"OBJNAM": "Deep", "DRVAL1": 5.0}, rcid=4),
+                       feature("BOYLAT", 17, Point(61.0, -32.4), {"BOYSHP": 2, "OBJNAM": "No 1"}, rcid=5)])
+        desc, _ = enc2duz.convert([c])
+        feats = {f["source"][1]: f for f in desc["features"]}
+
+        def at(f):
+            return T.degrees_of_root(f["values"]["k_xpos"] / 2.0 ** 32, f["values"]["k_ypos"] / 2.0 ** 32)
+        # The square's middle; the hook's middle lies outside it, in the gap.
+        self.assertAlmostEqual(at(feats[1])[0], 61.05, places=6)
+        self.assertAlmostEqual(at(feats[1])[1], -32.45, places=4)
+        self.assertFalse(hook.contains(hook.centroid))
+        self.assertTrue(hook.contains(Point(*at(feats[2]))), at(feats[2]))
+        for rcid in (3, 4, 5):  # no name, a class not named, a point
+            self.assertNotIn("k_xpos", feats[rcid]["values"], rcid)
+        # The chart holds the position as the engine's own attributes, out of the information window.
+        self.assertEqual([v for code, v in chart_values(desc)][:2], [feats[1]["values"], feats[2]["values"]])
+        attrs = {a["code"]: a for d in desc["definitions"] for a in d["attributes"]}
+        self.assertEqual((attrs[65009]["flags"], attrs[65009]["processing"]), ("Int64", 2))
+        self.assertEqual((attrs[65010]["flags"], attrs[65010]["processing"]), ("Int64", 2))
+
+    def test_contours_carry_their_depth_for_the_engine_and_are_labelled(self):
+        c = hand_cell([feature("DEPCNT", 43, LineString([(61.0, -32.4), (61.1, -32.4)]), {"VALDCO": 5.0}),
+                       feature("DEPCNT", 43, LineString([(61.0, -32.5), (61.1, -32.5)]), {}, rcid=2)])
+        desc, _ = enc2duz.convert([c])
+        self.assertEqual([f["values"] for f in desc["features"]], [{"VALDCO": 5.0, "Depth": 5.0}, {}])
+        by_name = {d["name"]: d for d in desc["definitions"]}
+        own = [[a for a in by_name[f["definition"]]["attributes"] if not a.get("enc")] for f in desc["features"]]
+        self.assertEqual(own, [[{"name": "Depth", "flags": "Depth"}], []])
+        self.assertEqual([v for _, v in chart_values(desc)], [{"VALDCO": 5.0, "Depth": 5.0}, {}])
+        # The contours' line style labels them with their depth, in a text style of the contours' colour.
+        p = desc["presentation"]
+        line = p["lines"][by_name[desc["features"][0]["definition"]]["line"]]
+        self.assertEqual(p["texts"]["Day"][line["text"]]["colour"], line["colour"])
 
     def test_every_class_gets_its_engine_type_categories_and_group(self):
         sq = box(61.0, -32.5, 61.1, -32.4)
