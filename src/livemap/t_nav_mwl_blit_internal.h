@@ -1,6 +1,9 @@
 // Pieces the palette blits share (and their tests reach).
 #pragma once
 
+#include <cstring>
+#include <vector>
+
 #include "runtime/bitmap.h"
 #include "runtime/types.h"
 
@@ -51,4 +54,45 @@ bool bClipBox(const BITMAP* pDest, S32 s32MinX, S32 s32MaxX, S32 s32MinY, S32 s3
 bool bTurnedBox(const BITMAP* pDest, S32 cx, S32 cy, double c, double s, const double us[2], const double vs[2],
                 int s32ClipXLeft, int s32ClipYBottom, int s32ClipWidth, int s32ClipHeight, BOX* pBox);
 
+// The inputs a blit's samples were taken from, as bytes: two keys are equal
+// exactly when every input is.
+class SAMPLE_KEY {
+ public:
+  template <typename V>
+  SAMPLE_KEY& add(const V& v) {
+    const auto* p = reinterpret_cast<const U8*>(&v);
+    bytes_.insert(bytes_.end(), p, p + sizeof v);
+    return *this;
+  }
+  SAMPLE_KEY& add_bytes(const void* p, size_t n) {
+    const auto* b = static_cast<const U8*>(p);
+    bytes_.insert(bytes_.end(), b, b + n);
+    return *this;
+  }
+  bool operator==(const SAMPLE_KEY& o) const { return bytes_ == o.bytes_; }
+  void clear() { bytes_.clear(); }
+
+ private:
+  std::vector<U8> bytes_;
+};
+
+// The runs of one blit as it sampled them, in its walk's order, and whether
+// each reached the picture.
+struct KEPT_RUNS {
+  std::vector<ROW_RUN> runs;
+  std::vector<U8> any;
+  void size_for(size_t n) {
+    runs.resize(n);
+    any.assign(n, 0);
+  }
+};
+
 }  // namespace mwl_blit
+
+// A blit's samples kept between frames with the inputs they came from.
+struct MWL_BLIT_MEMO {
+  bool bValid = false;
+  mwl_blit::SAMPLE_KEY key;
+  mwl_blit::KEPT_RUNS kept;
+};
+

@@ -4,6 +4,7 @@
 // box moves, a setting changes or the grid jumps; otherwise only the cells the
 // gridder changed last are resampled.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 #include <vector>
@@ -21,6 +22,12 @@ U8 pMapWeaverOverlay[MWL_PIC_BYTES];
 U8 pMapWeaverOverlayRight[MWL_PIC_BYTES];
 S16 s16LatestMwlDepthBufferV2[1024 * 1024];
 U32 u32LatestMwlSequencyNo = 0xFFFFFFFFu;
+
+namespace {
+std::atomic<U32> s_u32PictureGenerations{0};
+}  // namespace
+
+U32 U_MAPGENERATOR_u32NewPictureGeneration() { return ++s_u32PictureGenerations; }
 
 namespace {
 
@@ -334,6 +341,7 @@ namespace {
 void U_MAPGENERATOR_bInitMwlOverlay(MWL_OVERLAY* p, char* pMwlData) {
   if (p == nullptr || pMwlData == nullptr) return;
   p->ps32MapWeaverBuffer = reinterpret_cast<U8*>(pMwlData);
+  p->u32PictureGeneration = U_MAPGENERATOR_u32NewPictureGeneration();
   p->m_dRangeMin = 0.0;
   p->m_dRangeMinInUse = 99.0;
   p->m_dRangeMax = 30.0;
@@ -398,6 +406,7 @@ BOOLEAN U_MAPGENERATOR_bUpdateMWLBufferResample_V2(MWL_OVERLAY* p, BOOLEAN bFreq
   if (!MWShmGrid.bValid || !U_MAPGENERATOR_bGetMapWeaverBoundary(&g.w, &g.s, &g.e, &g.n)) {
     p->MapLabels.bValid = FALSE;
     std::fill_n(p->ps32MapWeaverBuffer, MWL_PIC_BYTES, static_cast<U8>(p->s32MapWeaverTransparentColorIndex));
+    p->u32PictureGeneration = U_MAPGENERATOR_u32NewPictureGeneration();
     return FALSE;
   }
 
@@ -426,6 +435,8 @@ BOOLEAN U_MAPGENERATOR_bUpdateMWLBufferResample_V2(MWL_OVERLAY* p, BOOLEAN bFreq
   p->m_s32ShallowWaterHighlightMax = grid_units(p->m_dShallowWaterHighlightMax);
   const U32 last = p->u32SequencyNoLast;
   if (!move && last == seq) return TRUE;
+  // From here on the picture is written.
+  p->u32PictureGeneration = U_MAPGENERATOR_u32NewPictureGeneration();
 
   const double dOffset = p->m_bWaterLevelOffsetOn ? p->m_dWaterLevelOffset : 0.0;
   S32 xMin, xMax, yMin, yMax;

@@ -62,6 +62,7 @@ struct MWL_LABELS {
 // the InUse copy the picture was last drawn with.
 struct MWL_OVERLAY {
   U8* ps32MapWeaverBuffer;  // 1600 × 1600 colour indexes, rows bottom-up
+  U32 u32PictureGeneration;  // a new number at every write of the buffer
   double dScale;            // grid cells per picture pixel
   double dLastScale;
   U32 u32SequencyNoLast;
@@ -111,6 +112,7 @@ struct MWL_OVERLAY {
 // The bottom-type picture of one pane.
 struct BT_OVERLAY {
   U8* ps32BtBuffer;  // 1024 × 1024 bytes, rows bottom-up
+  U32 u32PictureGeneration;  // a new number at every write of the buffer
   double dScale;
   double dLastScale;
   U32 u32SequencyNoLast;
@@ -148,6 +150,11 @@ extern U8 pBTOverlayRight[MWL_BT_BYTES];
 // ---- Module state shared by both panes ----
 extern S16 s16LatestMwlDepthBufferV2[1024 * 1024];  // grid [x][y] at y × 1024 + x
 extern U32 u32LatestMwlSequencyNo;
+
+// A number no picture generation has had yet in this process (both
+// pictures of both panes draw from it, so a record set up again never
+// repeats an earlier one).
+U32 U_MAPGENERATOR_u32NewPictureGeneration();
 
 // ---- Depth picture ----
 // Palettes, the default bottom-type tables and the latest depth buffer

@@ -3,6 +3,9 @@
 // fraction, and which changes redraw in full.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "render_env.h"
 #include "support/log_capture.h"
 
@@ -151,6 +154,43 @@ TEST_F(BtTest, OneStepRewritesTheLastRangePlusOneCellTwoStepsRedrawInFull) {
   bt->ps32BtBuffer[0] = 1;
   update();
   EXPECT_EQ(bt->ps32BtBuffer[0], 1);
+}
+
+// As for the depth picture: a new generation after every write and only then.
+TEST_F(BtTest, EveryWriteOfThePictureGivesItANewGeneration) {
+  fill_bt([](S32, S32) { return S16{50}; });
+  const struct {
+    const char* what;
+    void (*before)(BT_OVERLAY*);
+    BOOLEAN frequent;
+    bool written;
+  } steps[] = {
+      {"the first update", [](BT_OVERLAY*) {}, FALSE, true},
+      {"nothing new", [](BT_OVERLAY*) {}, FALSE, false},
+      {"a frequent update", [](BT_OVERLAY*) {}, TRUE, false},
+      {"one step of the gridder",
+       [](BT_OVERLAY*) {
+         fill_bt([](S32, S32) { return S16{0}; });
+         set_last(300, 310, 400, 410);
+         step(1);
+       },
+       FALSE, true},
+      {"nothing new again", [](BT_OVERLAY*) {}, FALSE, false},
+      {"a jump of the counter", [](BT_OVERLAY*) { step(2); }, FALSE, true},
+      {"a range change", [](BT_OVERLAY* o) { o->m_s32BTBHMaxRange = 9; }, FALSE, true},
+      {"no bottom type", [](BT_OVERLAY*) { MWShmGrid.bValidBT = FALSE; }, FALSE, true},
+  };
+  for (const auto& st : steps) {
+    SCOPED_TRACE(st.what);
+    const U32 generation = bt->u32PictureGeneration;
+    const std::vector<U8> before(bt->ps32BtBuffer, bt->ps32BtBuffer + MWL_BT_BYTES);
+    st.before(bt);
+    update(st.frequent);
+    EXPECT_EQ(bt->u32PictureGeneration != generation, st.written);
+    if (!std::equal(before.begin(), before.end(), bt->ps32BtBuffer)) {
+      EXPECT_NE(bt->u32PictureGeneration, generation);
+    }
+  }
 }
 
 TEST_F(BtTest, ACounterThatStartedAgainIsDrawnInFull) {

@@ -169,6 +169,48 @@ TEST_F(RenderTest, AMoveDuringAFrequentUpdateEmptiesTheWindowAndPaintsNothing) {
   EXPECT_EQ(update(TRUE), TRUE);
 }
 
+// The picture's generation (what the pane's blit keeps its samples by) is
+// new after every update that writes the picture and only then.
+TEST_F(RenderTest, EveryWriteOfThePictureGivesItANewGeneration) {
+  fill_depth(slope);
+  const struct {
+    const char* what;
+    void (*before)(MWL_OVERLAY*);
+    BOOLEAN frequent;
+    bool written;
+  } steps[] = {
+      {"the first update", [](MWL_OVERLAY*) {}, FALSE, true},
+      {"nothing new", [](MWL_OVERLAY*) {}, FALSE, false},
+      {"a frequent update", [](MWL_OVERLAY*) {}, TRUE, false},
+      {"one step of the gridder",
+       [](MWL_OVERLAY*) {
+         for (S32 x = 500; x < 520; ++x) {
+           for (S32 y = 500; y < 520; ++y) depth_array()[x][y] = 900;
+         }
+         set_last(500, 520, 500, 520);
+         step(1);
+       },
+       FALSE, true},
+      {"nothing new again", [](MWL_OVERLAY*) {}, FALSE, false},
+      {"a jump of the counter", [](MWL_OVERLAY*) { step(2); }, FALSE, true},
+      {"an opacity change", [](MWL_OVERLAY* o) { o->m_dTransparency = 0.9; }, FALSE, true},
+      {"the grid gone", [](MWL_OVERLAY*) { MWShmGrid.bValid = FALSE; }, FALSE, true},
+      {"the grid back, its counter as it was", [](MWL_OVERLAY*) { MWShmGrid.bValid = TRUE; }, FALSE, false},
+      {"the next step", [](MWL_OVERLAY*) { step(1); }, FALSE, true},
+  };
+  for (const auto& st : steps) {
+    SCOPED_TRACE(st.what);
+    const U32 generation = p->u32PictureGeneration;
+    const std::vector<U8> before = picture();
+    st.before(p);
+    update(st.frequent);
+    EXPECT_EQ(p->u32PictureGeneration != generation, st.written);
+    if (picture() != before) {
+      EXPECT_NE(p->u32PictureGeneration, generation);
+    }
+  }
+}
+
 TEST_F(RenderTest, ACounterThatStartedAgainIsDrawnInFull) {
   fill_depth(slope);
   ASSERT_TRUE(update());
