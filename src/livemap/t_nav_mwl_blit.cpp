@@ -79,6 +79,36 @@ bool bTurnedBox(const BITMAP* pDest, S32 cx, S32 cy, double c, double s, const d
   return bClipBox(pDest, minX, maxX, minY, maxY, s32ClipXLeft, s32ClipYBottom, s32ClipWidth, s32ClipHeight, pBox);
 }
 
+KEPT_USE eUseKept(MWL_BLIT_MEMO* pMemo, SAMPLE_KEY&& key, const MWL_PICTURE_STAMP& stamp, size_t runs) {
+  KEPT_USE use = KEPT_USE::kNone;
+  if (pMemo->bValid && pMemo->key == key && pMemo->kept.runs.size() == runs) {
+    if (pMemo->u32Generation == stamp.u32Generation) {
+      use = KEPT_USE::kAll;
+    } else if (stamp.u32Before != 0 && pMemo->u32Generation == stamp.u32Before) {
+      use = KEPT_USE::kChanged;
+    }
+  }
+  if (use == KEPT_USE::kNone) {
+    pMemo->bValid = false;
+    pMemo->kept.size_for(runs);
+    pMemo->key = std::move(key);
+  }
+  pMemo->u32Generation = stamp.u32Generation;
+  return use;
+}
+
+bool bRunReadsChange(const MWL_PICTURE_STAMP& stamp, S64 sx, S64 sy, S64 ax, S64 ay, S32 n, S32 reach) {
+  if (stamp.s32X0 >= stamp.s32X1 || stamp.s32Y0 >= stamp.s32Y1) return false;
+  // The points lie on a line: its ends bound them.
+  const S64 ex = sx + static_cast<S64>(n - 1) * ax;
+  const S64 ey = sy + static_cast<S64>(n - 1) * ay;
+  const S64 x0 = std::min(sx, ex) >> 16;
+  const S64 x1 = (std::max(sx, ex) >> 16) + reach;
+  const S64 y0 = std::min(sy, ey) >> 16;
+  const S64 y1 = (std::max(sy, ey) >> 16) + reach;
+  return x0 < stamp.s32X1 && x1 >= stamp.s32X0 && y0 < stamp.s32Y1 && y1 >= stamp.s32Y0;
+}
+
 }  // namespace mwl_blit
 
 using namespace mwl_blit;
@@ -272,10 +302,10 @@ bool bilinear_run(const U8* pSrc, S32 w, S32 h, const INDEX_TABLE& table, U32 T,
 // (ax, ay) is the step along a row, (bx, by) from row to row. The box goes
 // in strips a run wide, so that the source lines of one row's run are still
 // cached for the next; each run is sampled, then blended at once. With a
-// memo the runs are kept, and a walk of the same inputs (the picture's
-// generation standing for its content) blends the kept runs again.
+// memo the runs are kept, and a walk of the same inputs blends the kept runs
+// again, sampling only those that read what the picture's last write changed.
 void depth_walk(BITMAP* pDest, const U8* pSrc, S32 w, S32 h, S32 s32Transparent, U32 T, bool bRotated,
-                const BOX& box, S64 sx0, S64 sy0, S64 ax, S64 ay, S64 bx, S64 by, U32 u32Generation,
+                const BOX& box, S64 sx0, S64 sy0, S64 ax, S64 ay, S64 bx, S64 by, const MWL_PICTURE_STAMP& stamp,
                 MWL_BLIT_MEMO* pMemo) {
   if (!bRotated) {
     sx0 += 32767;
@@ -285,24 +315,20 @@ void depth_walk(BITMAP* pDest, const U8* pSrc, S32 w, S32 h, S32 s32Transparent,
   const S32 strips = (box.x1 - box.x0 + kRowRun - 1) / kRowRun;
   const S32 rows = box.y1 - box.y0;
   ROW_RUN local;
-  bool replay = false;
+  KEPT_USE use = KEPT_USE::kNone;
   if (pMemo != nullptr) {
     SAMPLE_KEY key;
     key.add(pSrc).add(w).add(h).add(s32Transparent).add(T).add(bRotated).add(box).add(sx0).add(sy0).add(ax);
-    key.add(ay).add(bx).add(by).add(u32Generation);
+    key.add(ay).add(bx).add(by);
     key.add_bytes(s_MapWeaverNeonLookup, sizeof s_MapWeaverNeonLookup);
     key.add_bytes(s_MapWeaverNeonLookupRed, sizeof s_MapWeaverNeonLookupRed);
     key.add_bytes(s_MapWeaverNeonLookupGreen, sizeof s_MapWeaverNeonLookupGreen);
     key.add_bytes(s_MapWeaverNeonLookupBlue, sizeof s_MapWeaverNeonLookupBlue);
-    replay = pMemo->bValid && pMemo->key == key;
-    if (!replay) {
-      pMemo->bValid = false;
-      pMemo->kept.size_for(static_cast<size_t>(strips) * static_cast<size_t>(rows));
-      pMemo->key = std::move(key);
-    }
+    use = eUseKept(pMemo, std::move(key), stamp, static_cast<size_t>(strips) * static_cast<size_t>(rows));
   }
   std::optional<INDEX_TABLE> table;
-  if (!replay) table.emplace(s32Transparent, T);
+  if (use != KEPT_USE::kAll) table.emplace(s32Transparent, T);
+  const S32 reach = bRotated ? 1 : 0;
   size_t i = 0;
   for (S32 x0 = box.x0; x0 < box.x1; x0 += kRowRun) {
     const S32 n = std::min(kRowRun, box.x1 - x0);
@@ -311,7 +337,7 @@ void depth_walk(BITMAP* pDest, const U8* pSrc, S32 w, S32 h, S32 s32Transparent,
     for (S32 y = box.y0; y < box.y1; ++y, sx += bx, sy += by, ++i) {
       ROW_RUN* run = pMemo != nullptr ? &pMemo->kept.runs[i] : &local;
       bool any = false;
-      if (replay) {
+      if (use == KEPT_USE::kAll || (use == KEPT_USE::kChanged && !bRunReadsChange(stamp, sx, sy, ax, ay, n, reach))) {
         any = pMemo->kept.any[i] != 0;
       } else {
         any = bRotated ? bilinear_run(pSrc, w, h, *table, T, sx, sy, ax, ay, n, run)
@@ -337,12 +363,12 @@ void vPutRotatedMWL_V2(BITMAP* pDest, const IMAGE32* pImage32, double dRotateAng
                        int s32ScreenClipYBottom, int s32ScreenClipWidth, int s32ScreenClipHeight,
                        MWL_OVERLAY* pMwlOverlay) {
   vPutRotatedMWL_V2Kept(pDest, pImage32, dRotateAngle, s32ScreenClipXLeft, s32ScreenClipYBottom, s32ScreenClipWidth,
-                        s32ScreenClipHeight, pMwlOverlay, 0, nullptr);
+                        s32ScreenClipHeight, pMwlOverlay, MWL_PICTURE_STAMP{}, nullptr);
 }
 
 void vPutRotatedMWL_V2Kept(BITMAP* pDest, const IMAGE32* pImage32, double dRotateAngle, int s32ScreenClipXLeft,
                            int s32ScreenClipYBottom, int s32ScreenClipWidth, int s32ScreenClipHeight,
-                           MWL_OVERLAY* pMwlOverlay, U32 u32Generation, MWL_BLIT_MEMO* pMemo) {
+                           MWL_OVERLAY* pMwlOverlay, const MWL_PICTURE_STAMP& stamp, MWL_BLIT_MEMO* pMemo) {
   const U32 T = s_u16MapWeaverTransparency;
   if (T == 0 || pMwlOverlay == nullptr || !picture_ok(pDest, pImage32)) return;
   const double cxPic = pMwlOverlay->dScrCenterPixX;
@@ -369,7 +395,7 @@ void vPutRotatedMWL_V2Kept(BITMAP* pDest, const IMAGE32* pImage32, double dRotat
   const S64 sinF = static_cast<S64>(s * 65536.0);
   depth_walk(pDest, static_cast<const U8*>(pImage32->data), pImage32->s32Width, pImage32->s32Height,
              pMwlOverlay->s32MapWeaverTransparentColorIndex, T, std::fabs(dRotateAngle) > 0.001, box, sx0, sy0, cosF,
-             -sinF, sinF, cosF, u32Generation, pMemo);
+             -sinF, sinF, cosF, stamp, pMemo);
 }
 
 void vPutRotatedMWL(BITMAP* pDest, const IMAGE32* pImage32, const POINT* pptAnchor, const POINT* pptRotateCenter,
@@ -407,5 +433,5 @@ void vPutRotatedMWL(BITMAP* pDest, const IMAGE32* pImage32, const POINT* pptAnch
   const S64 sy0 = fixed(pptRotateCenter->y + c * dy - s * dx);
   depth_walk(pDest, static_cast<const U8*>(pImage32->data), pImage32->s32Width, pImage32->s32Height,
              U_MAPGENERATOR_s32GetMapWeaverTransparencyColorIndex(), T, std::fabs(dRotateAngle) > 0.001, box, sx0,
-             sy0, cosF, -sinF, sinF, cosF, 0, nullptr);
+             sy0, cosF, -sinF, sinF, cosF, MWL_PICTURE_STAMP{}, nullptr);
 }

@@ -408,7 +408,7 @@ void T_NAV_vRenderMWL(NAV_VIEW_INFO* pNVI, BITMAP* pBitmap, int ChartRelativeCen
       if (!drawDepth) return;
       T_NAV_vUpdateMWLNeonColorPaletteVector(pane.mwl->m_MapWeaverColor, pane.mwl->s32MapWeaverActiveColorNumber);
       vPutRotatedMWL_V2Kept(pBitmap, &sMwlOverlayIcon, angle, s32ScreenClipXLeft, s32ScreenClipYBottom,
-                            s32ScreenClipWidth, s32ScreenClipHeight, pane.mwl, pane.mwl->u32PictureGeneration,
+                            s32ScreenClipWidth, s32ScreenClipHeight, pane.mwl, pane.mwl->sPicture,
                             pane.depthMemo);
       T_NAV_vRenderMWLLabel(pNVI, pBitmap, pane.mwl, ChartRelativeCenterX, ChartRelativeCenterY, s32ScreenClipXLeft,
                             s32ScreenClipYBottom, s32ScreenClipWidth, s32ScreenClipHeight, pixelScale);
@@ -416,7 +416,7 @@ void T_NAV_vRenderMWL(NAV_VIEW_INFO* pNVI, BITMAP* pBitmap, int ChartRelativeCen
     const auto bottomType = [&] {
       if (!drawBottom) return;
       vPutRotatedBTKept(pBitmap, &sBtOverlayIcon, angle, s32ScreenClipXLeft, s32ScreenClipYBottom,
-                        s32ScreenClipWidth, s32ScreenClipHeight, pane.bt, pane.bt->u32PictureGeneration,
+                        s32ScreenClipWidth, s32ScreenClipHeight, pane.bt, pane.bt->sPicture,
                         pane.bottomMemo);
     };
     if (setting_bool("SACD") != FALSE) {

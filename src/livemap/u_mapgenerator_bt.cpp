@@ -46,7 +46,7 @@ bool take_kind(double dOpacity, double& dOpacityInUse, S32 s32Min, S32& s32MinIn
 void U_MAPGENERATOR_bInitBtOverlay(BT_OVERLAY* p, char* pBtData) {
   if (p == nullptr || pBtData == nullptr) return;
   p->ps32BtBuffer = reinterpret_cast<U8*>(pBtData);
-  p->u32PictureGeneration = U_MAPGENERATOR_u32NewPictureGeneration();
+  U_MAPGENERATOR_vPictureRewritten(&p->sPicture);
   p->s32BtType = 1;
   p->s32BtTypeInUse = 0;
   p->m_dBTBHTransparency = 1.0;
@@ -67,7 +67,7 @@ BOOLEAN U_MAPGENERATOR_bUpdateBTBuffer(BT_OVERLAY* p, BOOLEAN bFrequentUpdate) {
   if (!MWShmGrid.bValidBT) {
     const S32 t = hardness ? s32BTBHTransparentColorIndex : s32BTvegTransparentColorIndex;
     std::fill_n(p->ps32BtBuffer, MWL_BT_BYTES, empty_byte(t));
-    p->u32PictureGeneration = U_MAPGENERATOR_u32NewPictureGeneration();
+    U_MAPGENERATOR_vPictureRewritten(&p->sPicture);
     p->bValidBT = FALSE;
     p->s32BtTypeInUse = 0;
     return FALSE;
@@ -92,8 +92,6 @@ BOOLEAN U_MAPGENERATOR_bUpdateBTBuffer(BT_OVERLAY* p, BOOLEAN bFrequentUpdate) {
   const U32 seq = MWShmGrid.u32SequencyNo;
   const U32 last = p->u32SequencyNoLast;
   if (!full && last == seq) return TRUE;
-  // From here on the picture is written.
-  p->u32PictureGeneration = U_MAPGENERATOR_u32NewPictureGeneration();
 
   S32 xMin, xMax, yMin, yMax;
   // Anything but the next step of the counter is drawn in full.
@@ -135,6 +133,12 @@ BOOLEAN U_MAPGENERATOR_bUpdateBTBuffer(BT_OVERLAY* p, BOOLEAN bFrequentUpdate) {
   xMax = std::clamp(xMax, 0, kGrid);
   yMin = std::clamp(yMin, 0, kGrid);
   yMax = std::clamp(yMax, 0, kGrid);
+  // From here on the picture is written: in full, or the range's cells.
+  if (full || seq != last + 1u) {
+    U_MAPGENERATOR_vPictureRewritten(&p->sPicture);
+  } else {
+    U_MAPGENERATOR_vPictureChanged(&p->sPicture, xMin, xMax, kGrid - yMax, kGrid - yMin);
+  }
   const S32 t = p->s32BTTransparentColorIndex;
   if (t <= 0) return TRUE;
   const S16(*pBT)[kGrid] = MWShmGrid.s32CurrentArray != 0 ? MWShmGrid.s16BT1 : MWShmGrid.s16BT0;

@@ -29,6 +29,14 @@ std::atomic<U32> s_u32PictureGenerations{0};
 
 U32 U_MAPGENERATOR_u32NewPictureGeneration() { return ++s_u32PictureGenerations; }
 
+void U_MAPGENERATOR_vPictureRewritten(MWL_PICTURE_STAMP* pStamp) {
+  *pStamp = MWL_PICTURE_STAMP{U_MAPGENERATOR_u32NewPictureGeneration(), 0, 0, 0, 0, 0};
+}
+
+void U_MAPGENERATOR_vPictureChanged(MWL_PICTURE_STAMP* pStamp, S32 x0, S32 x1, S32 y0, S32 y1) {
+  *pStamp = MWL_PICTURE_STAMP{U_MAPGENERATOR_u32NewPictureGeneration(), pStamp->u32Generation, x0, x1, y0, y1};
+}
+
 namespace {
 
 using mapgenerator_detail::WINDOW;
@@ -341,7 +349,7 @@ namespace {
 void U_MAPGENERATOR_bInitMwlOverlay(MWL_OVERLAY* p, char* pMwlData) {
   if (p == nullptr || pMwlData == nullptr) return;
   p->ps32MapWeaverBuffer = reinterpret_cast<U8*>(pMwlData);
-  p->u32PictureGeneration = U_MAPGENERATOR_u32NewPictureGeneration();
+  U_MAPGENERATOR_vPictureRewritten(&p->sPicture);
   p->m_dRangeMin = 0.0;
   p->m_dRangeMinInUse = 99.0;
   p->m_dRangeMax = 30.0;
@@ -406,7 +414,7 @@ BOOLEAN U_MAPGENERATOR_bUpdateMWLBufferResample_V2(MWL_OVERLAY* p, BOOLEAN bFreq
   if (!MWShmGrid.bValid || !U_MAPGENERATOR_bGetMapWeaverBoundary(&g.w, &g.s, &g.e, &g.n)) {
     p->MapLabels.bValid = FALSE;
     std::fill_n(p->ps32MapWeaverBuffer, MWL_PIC_BYTES, static_cast<U8>(p->s32MapWeaverTransparentColorIndex));
-    p->u32PictureGeneration = U_MAPGENERATOR_u32NewPictureGeneration();
+    U_MAPGENERATOR_vPictureRewritten(&p->sPicture);
     return FALSE;
   }
 
@@ -435,8 +443,6 @@ BOOLEAN U_MAPGENERATOR_bUpdateMWLBufferResample_V2(MWL_OVERLAY* p, BOOLEAN bFreq
   p->m_s32ShallowWaterHighlightMax = grid_units(p->m_dShallowWaterHighlightMax);
   const U32 last = p->u32SequencyNoLast;
   if (!move && last == seq) return TRUE;
-  // From here on the picture is written.
-  p->u32PictureGeneration = U_MAPGENERATOR_u32NewPictureGeneration();
 
   const double dOffset = p->m_bWaterLevelOffsetOn ? p->m_dWaterLevelOffset : 0.0;
   S32 xMin, xMax, yMin, yMax;
@@ -489,6 +495,14 @@ BOOLEAN U_MAPGENERATOR_bUpdateMWLBufferResample_V2(MWL_OVERLAY* p, BOOLEAN bFreq
     };
     win = WINDOW{std::max(0, to_pixel(xMin, p->dIGrid2BaseX)), std::min(kPic, to_pixel(xMax, p->dIGrid2BaseX)),
                  std::max(0, to_pixel(yMin, p->dIGrid2BaseY)), std::min(kPic, to_pixel(yMax, p->dIGrid2BaseY))};
+  }
+  // From here on the picture is written: in full, or the window's pixels.
+  if (full) {
+    U_MAPGENERATOR_vPictureRewritten(&p->sPicture);
+  } else if (win.px0 < win.px1 && win.py0 < win.py1) {
+    U_MAPGENERATOR_vPictureChanged(&p->sPicture, win.px0, win.px1, kPic - win.py1, kPic - win.py0);
+  } else {
+    U_MAPGENERATOR_vPictureChanged(&p->sPicture, 0, 0, 0, 0);
   }
   if (win.px0 < win.px1 && win.py0 < win.py1) {
     p->s32FrameMinX = std::min(p->s32FrameMinX, win.px0);

@@ -394,6 +394,9 @@ TEST_F(BlitRowsTest, TheBottomTypeBlitMatchesThePlainWalk) {
 
 // ---- Samples kept between frames ----
 
+// The stamp of a picture of generation g, its last write unknown.
+MWL_PICTURE_STAMP stamp_of(U32 g) { return MWL_PICTURE_STAMP{g, 0, 0, 0, 0, 0}; }
+
 // The chart of `from` into `to`, a canvas of the same size.
 void same_chart(const Canvas& from, Canvas* to) {
   std::memcpy(to->words.data(), from.words.data(), from.words.size() * sizeof(U32));
@@ -460,7 +463,7 @@ TEST_F(BlitRowsTest, TheKeptDepthBlitDrawsWhatTheUnkeptOneDrawsWhateverChanged) 
       random_chart(rng, &kept);  // a new chart under every frame
       Canvas unkept(static_cast<U32>(kept.bmp.pixels_wide), static_cast<U32>(kept.bmp.pixels_high));
       same_chart(kept, &unkept);
-      vPutRotatedMWL_V2Kept(&kept.bmp, &s.img, s.angle, s.cl, s.cb, s.cw, s.ch, s.ov.get(), s.generation, &memo);
+      vPutRotatedMWL_V2Kept(&kept.bmp, &s.img, s.angle, s.cl, s.cb, s.cw, s.ch, s.ov.get(), stamp_of(s.generation), &memo);
       vPutRotatedMWL_V2(&unkept.bmp, &s.img, s.angle, s.cl, s.cb, s.cw, s.ch, s.ov.get());
       ASSERT_TRUE(same_pixels(kept, unkept)) << "scene " << scene << " after a change of " << c.what;
     }
@@ -489,7 +492,7 @@ TEST_F(BlitRowsTest, AFrameOfTheSameGenerationBlendsTheKeptSamples) {
     SCOPED_TRACE(angle);
     Canvas first(160, 120);
     random_chart(rng, &first);
-    vPutRotatedMWL_V2Kept(&first.bmp, &s.img, angle, 0, 0, 160, 120, s.ov.get(), s.generation, &memo);
+    vPutRotatedMWL_V2Kept(&first.bmp, &s.img, angle, 0, 0, 160, 120, s.ov.get(), stamp_of(s.generation), &memo);
     for (U8& v : s.pic) v = static_cast<U8>((v + 1) % 22);
     Canvas kept(160, 120);
     random_chart(rng, &kept);
@@ -497,7 +500,7 @@ TEST_F(BlitRowsTest, AFrameOfTheSameGenerationBlendsTheKeptSamples) {
     same_chart(kept, &old);
     Canvas fresh(static_cast<U32>(kept.bmp.pixels_wide), static_cast<U32>(kept.bmp.pixels_high));
     same_chart(kept, &fresh);
-    vPutRotatedMWL_V2Kept(&kept.bmp, &s.img, angle, 0, 0, 160, 120, s.ov.get(), s.generation, &memo);
+    vPutRotatedMWL_V2Kept(&kept.bmp, &s.img, angle, 0, 0, 160, 120, s.ov.get(), stamp_of(s.generation), &memo);
     vPutRotatedMWL_V2(&fresh.bmp, &s.img, angle, 0, 0, 160, 120, s.ov.get());
     std::vector<U8> now = s.pic;
     s.pic = before;
@@ -510,7 +513,7 @@ TEST_F(BlitRowsTest, AFrameOfTheSameGenerationBlendsTheKeptSamples) {
     same_chart(fresh, &next);
     Canvas want(static_cast<U32>(fresh.bmp.pixels_wide), static_cast<U32>(fresh.bmp.pixels_high));
     same_chart(fresh, &want);
-    vPutRotatedMWL_V2Kept(&next.bmp, &s.img, angle, 0, 0, 160, 120, s.ov.get(), s.generation, &memo);
+    vPutRotatedMWL_V2Kept(&next.bmp, &s.img, angle, 0, 0, 160, 120, s.ov.get(), stamp_of(s.generation), &memo);
     vPutRotatedMWL_V2(&want.bmp, &s.img, angle, 0, 0, 160, 120, s.ov.get());
     EXPECT_TRUE(same_pixels(next, want));
     s.pic = before;
@@ -568,7 +571,7 @@ TEST_F(BlitRowsTest, TheKeptBottomTypeBlitDrawsWhatTheUnkeptOneDrawsWhateverChan
       random_chart(rng, &kept);
       Canvas unkept(static_cast<U32>(kept.bmp.pixels_wide), static_cast<U32>(kept.bmp.pixels_high));
       same_chart(kept, &unkept);
-      vPutRotatedBTKept(&kept.bmp, &s.img, s.angle, 7, 2, 250, 140, s.bt.get(), s.generation, &memo);
+      vPutRotatedBTKept(&kept.bmp, &s.img, s.angle, 7, 2, 250, 140, s.bt.get(), stamp_of(s.generation), &memo);
       vPutRotatedBT(&unkept.bmp, &s.img, s.angle, 7, 2, 250, 140, s.bt.get());
       ASSERT_TRUE(same_pixels(kept, unkept)) << "scene " << scene << " after a change of " << c.what;
     }
@@ -579,10 +582,67 @@ TEST_F(BlitRowsTest, TheKeptBottomTypeBlitDrawsWhatTheUnkeptOneDrawsWhateverChan
     random_chart(rng, &kept);
     Canvas old(static_cast<U32>(kept.bmp.pixels_wide), static_cast<U32>(kept.bmp.pixels_high));
     same_chart(kept, &old);
-    vPutRotatedBTKept(&kept.bmp, &s.img, s.angle, 7, 2, 250, 140, s.bt.get(), s.generation, &memo);
+    vPutRotatedBTKept(&kept.bmp, &s.img, s.angle, 7, 2, 250, 140, s.bt.get(), stamp_of(s.generation), &memo);
     s.pic = before;
     vPutRotatedBT(&old.bmp, &s.img, s.angle, 7, 2, 250, 140, s.bt.get());
     ASSERT_TRUE(same_pixels(kept, old)) << "scene " << scene;
+  }
+}
+
+// A write of a known rectangle over the kept generation: only the runs that
+// read it are sampled again, and every frame still draws what the unkept
+// blit draws; rectangles at the picture's edges and inside, one pixel wide
+// or larger, at angles that sample nearest and bilinear.
+TEST_F(BlitRowsTest, AfterAWriteOfAKnownRectangleTheKeptBlitsDrawWhatTheUnkeptOnesDraw) {
+  std::mt19937 rng(1791);
+  for (int scene = 0; scene < 60; ++scene) {
+    random_palette(rng);
+    const S32 side = 40 + static_cast<S32>(rng() % 120);
+    std::vector<U8> pic = patchy_picture(rng, side, side, 34, 31);
+    const IMAGE32 img{pic.data(), nullptr, side, side, 0};
+    auto ov = std::make_unique<MWL_OVERLAY>();
+    ov->s32MapWeaverTransparentColorIndex = 31;
+    ov->dScrCenterPixX = side / 2.0 + 0.3;
+    ov->dScrCenterPixY = side / 2.0 - 0.2;
+    ov->s32FrameMinX = 0;
+    ov->s32FrameMaxX = side;
+    ov->s32FrameMinY = MWL_PIC_SIZE - side;
+    ov->s32FrameMaxY = MWL_PIC_SIZE;
+    auto bt = std::make_unique<BT_OVERLAY>();
+    for (Union_CLR& c : bt->BTColor) c = Union_CLR{static_cast<U8>(rng()), static_cast<U8>(rng()), static_cast<U8>(rng()), 255};
+    bt->bValidBT = TRUE;
+    bt->u16BTTransparency = 180;
+    bt->s32BTTransparentColorIndex = 29;
+    bt->dScale = scene % 3 == 0 ? 1.0 : 0.5;
+    bt->dScrCenterPixX = side / 2.0 + 0.1;
+    bt->dScrCenterPixY = side / 2.0 + 0.4;
+    const double angle = scene % 4 == 0 ? 0.0 : (static_cast<double>(rng() % 200000) / 100000.0 - 1.0) * M_PI;
+    MWL_BLIT_MEMO depthMemo, bottomMemo;
+    MWL_PICTURE_STAMP stamp{1, 0, 0, 0, 0, 0};
+    for (int write = 0; write < 6; ++write) {
+      if (write > 0) {
+        // A rectangle of the picture rewritten, its stamp as a writer sets it.
+        const S32 x0 = write == 1 ? 0 : static_cast<S32>(rng() % side);
+        const S32 y0 = write == 2 ? side - 1 : static_cast<S32>(rng() % side);
+        const S32 x1 = std::min(side, x0 + 1 + static_cast<S32>(rng() % (write == 3 ? 1 : 20)));
+        const S32 y1 = std::min(side, y0 + 1 + static_cast<S32>(rng() % 20));
+        for (S32 y = y0; y < y1; ++y) {
+          for (S32 x = x0; x < x1; ++x) pic[static_cast<size_t>(y * side + x)] = static_cast<U8>(rng() % 256);
+        }
+        stamp = MWL_PICTURE_STAMP{stamp.u32Generation + 1, stamp.u32Generation, x0, x1, y0, y1};
+      }
+      Canvas kept(200, 150);
+      random_chart(rng, &kept);
+      Canvas unkept(200, 150);
+      same_chart(kept, &unkept);
+      vPutRotatedMWL_V2Kept(&kept.bmp, &img, angle, 0, 0, 200, 150, ov.get(), stamp, &depthMemo);
+      vPutRotatedBTKept(&kept.bmp, &img, angle, 0, 0, 200, 150, bt.get(), stamp, &bottomMemo);
+      vPutRotatedMWL_V2(&unkept.bmp, &img, angle, 0, 0, 200, 150, ov.get());
+      vPutRotatedBT(&unkept.bmp, &img, angle, 0, 0, 200, 150, bt.get());
+      ASSERT_TRUE(same_pixels(kept, unkept)) << "scene " << scene << " write " << write << " angle " << angle
+                                             << " rectangle " << stamp.s32X0 << ".." << stamp.s32X1 << " x "
+                                             << stamp.s32Y0 << ".." << stamp.s32Y1;
+    }
   }
 }
 

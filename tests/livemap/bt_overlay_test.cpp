@@ -182,13 +182,25 @@ TEST_F(BtTest, EveryWriteOfThePictureGivesItANewGeneration) {
   };
   for (const auto& st : steps) {
     SCOPED_TRACE(st.what);
-    const U32 generation = bt->u32PictureGeneration;
+    const U32 generation = bt->sPicture.u32Generation;
     const std::vector<U8> before(bt->ps32BtBuffer, bt->ps32BtBuffer + MWL_BT_BYTES);
     st.before(bt);
     update(st.frequent);
-    EXPECT_EQ(bt->u32PictureGeneration != generation, st.written);
+    EXPECT_EQ(bt->sPicture.u32Generation != generation, st.written);
     if (!std::equal(before.begin(), before.end(), bt->ps32BtBuffer)) {
-      EXPECT_NE(bt->u32PictureGeneration, generation);
+      EXPECT_NE(bt->sPicture.u32Generation, generation);
+    }
+    // A write stamped as a rectangle over the picture before changed nothing
+    // outside it.
+    const MWL_PICTURE_STAMP& s = bt->sPicture;
+    if (st.written && s.u32Before == generation) {
+      for (S32 k = 0; k < MWL_BT_BYTES; ++k) {
+        const S32 x = k % kGrid, y = k / kGrid;
+        const bool inside = x >= s.s32X0 && x < s.s32X1 && y >= s.s32Y0 && y < s.s32Y1;
+        if (!inside) {
+          ASSERT_EQ(bt->ps32BtBuffer[k], before[static_cast<size_t>(k)]) << x << "," << y;
+        }
+      }
     }
   }
 }

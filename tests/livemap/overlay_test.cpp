@@ -200,13 +200,26 @@ TEST_F(RenderTest, EveryWriteOfThePictureGivesItANewGeneration) {
   };
   for (const auto& st : steps) {
     SCOPED_TRACE(st.what);
-    const U32 generation = p->u32PictureGeneration;
+    const U32 generation = p->sPicture.u32Generation;
     const std::vector<U8> before = picture();
     st.before(p);
     update(st.frequent);
-    EXPECT_EQ(p->u32PictureGeneration != generation, st.written);
+    EXPECT_EQ(p->sPicture.u32Generation != generation, st.written);
     if (picture() != before) {
-      EXPECT_NE(p->u32PictureGeneration, generation);
+      EXPECT_NE(p->sPicture.u32Generation, generation);
+    }
+    // A write stamped as a rectangle over the picture before changed nothing
+    // outside it.
+    const MWL_PICTURE_STAMP& s = p->sPicture;
+    if (st.written && s.u32Before == generation) {
+      const std::vector<U8> after = picture();
+      for (S32 k = 0; k < MWL_PIC_BYTES; ++k) {
+        const S32 x = k % kPic, y = k / kPic;
+        const bool inside = x >= s.s32X0 && x < s.s32X1 && y >= s.s32Y0 && y < s.s32Y1;
+        if (!inside) {
+          ASSERT_EQ(after[static_cast<size_t>(k)], before[static_cast<size_t>(k)]) << x << "," << y;
+        }
+      }
     }
   }
 }
