@@ -156,7 +156,8 @@ TEST_F(BtTest, OneStepRewritesTheLastRangePlusOneCellTwoStepsRedrawInFull) {
   EXPECT_EQ(bt->ps32BtBuffer[0], 1);
 }
 
-// As for the depth picture: a new generation after every write and only then.
+// As for the depth picture: a new generation after every write, and a full
+// redraw that leaves every byte as it was keeps it.
 TEST_F(BtTest, EveryWriteOfThePictureGivesItANewGeneration) {
   fill_bt([](S32, S32) { return S16{50}; });
   const struct {
@@ -176,8 +177,15 @@ TEST_F(BtTest, EveryWriteOfThePictureGivesItANewGeneration) {
        },
        FALSE, true},
       {"nothing new again", [](BT_OVERLAY*) {}, FALSE, false},
-      {"a jump of the counter", [](BT_OVERLAY*) { step(2); }, FALSE, true},
-      {"a range change", [](BT_OVERLAY* o) { o->m_s32BTBHMaxRange = 9; }, FALSE, true},
+      {"a jump of the counter over the cells the step left", [](BT_OVERLAY*) { step(2); }, FALSE, true},
+      {"a jump of the counter, the grid as it was", [](BT_OVERLAY*) { step(2); }, FALSE, false},
+      {"a jump over one changed cell",
+       [](BT_OVERLAY*) {
+         bt_array()[1000][10] = 40;
+         step(2);
+       },
+       FALSE, true},
+      {"a range change", [](BT_OVERLAY* o) { o->m_s32BTBHMaxRange = 4; }, FALSE, true},
       {"no bottom type", [](BT_OVERLAY*) { MWShmGrid.bValidBT = FALSE; }, FALSE, true},
   };
   for (const auto& st : steps) {
