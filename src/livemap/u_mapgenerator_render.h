@@ -61,7 +61,8 @@ struct MWL_LABELS {
 // Which picture a buffer holds and what its last write changed: the bytes
 // of columns [s32X0, s32X1) of rows [s32Y0, s32Y1) as stored, over the
 // picture of generation u32Before (0: anything may have changed). Every
-// write gives the buffer a generation no picture has had.
+// write gives the buffer a generation no picture has had, but a full redraw
+// that left every byte as it was keeps the one it had.
 struct MWL_PICTURE_STAMP {
   U32 u32Generation;
   U32 u32Before;
