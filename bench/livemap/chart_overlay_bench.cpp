@@ -2,11 +2,13 @@
 // this program), into an 800 × 480 pane of an 800 × 480 chart image with
 // the frame about 1024 pixels wide:
 // a whole T_NAV_vRenderMWL frame at 30° with both overlays (depth with
-// contours and labels, hardness), the map unchanged (blits and labels) and
-// after a change of the map (the pictures redrawn in full as well). The
-// blits alone are timed by blit_bench.cpp.
+// contours and labels, hardness), the map unchanged (blits and labels),
+// after a jump of the map's counter (the pictures redrawn in full as well)
+// and after one placed sub-tile (the pictures and the blits' samples
+// redrawn where it lies). The blits alone are timed by blit_bench.cpp.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -98,5 +100,29 @@ void BM_WholeFrame30DegAfterMapChange(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WholeFrame30DegAfterMapChange)->Unit(benchmark::kMillisecond);
+
+// One step of the gridder while mapping: a sub-tile of 120 × 120 cells
+// placed again (deeper and shallower by turns, its bottom type changed) and
+// the counter one ahead, as the view thread sees each placement.
+void BM_WholeFrame30DegAfterOneSubTile(benchmark::State& state) {
+  start();
+  frame();
+  S16 shift = 0;
+  for (auto _ : state) {
+    shift = static_cast<S16>(shift == 0 ? 150 : 0);
+    for (S32 x = 450; x < 570; ++x) {
+      for (S32 y = 450; y < 570; ++y) {
+        MWShmGrid.s16Depth0[x][y] = static_cast<S16>(900 + shift + (x - 450) * 2);
+        MWShmGrid.s16BT0[x][y] = static_cast<S16>((x + y + shift / 10) % 80);
+      }
+    }
+    const S16 last[4] = {450, 570, 450, 570};
+    std::copy_n(last, 4, MWShmGrid.s16UpdateRangeLast);
+    MWShmGrid.u32SequencyNo = MWShmGrid.u32SequencyNo + 1;
+    frame();
+    benchmark::DoNotOptimize(g_pixels[kW * kH / 2]);
+  }
+}
+BENCHMARK(BM_WholeFrame30DegAfterOneSubTile)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -153,8 +153,8 @@ ClError BmLoad(BmBitmap* bm, const char* path) {
   return e;
 }
 
-void BmRotateCopy(const BmBitmap* src, int cx, int cy, int angle, unsigned char* dst, int dstWidth, int dstHeight) {
-  if (src->pData == nullptr || dst == nullptr || dstWidth <= 0 || dstHeight <= 0) return;
+CL_BOOL BmRotateCopy(const BmBitmap* src, int cx, int cy, int angle, unsigned char* dst, int dstWidth, int dstHeight) {
+  if (src->pData == nullptr || dst == nullptr || dstWidth <= 0 || dstHeight <= 0) return FALSE;
   const int t = -(((angle * 256) / 180 * 804) >> 8);
   const std::int64_t C = FxCos(t);
   const std::int64_t S = FxSin(t);
@@ -177,13 +177,16 @@ void BmRotateCopy(const BmBitmap* src, int cx, int cy, int angle, unsigned char*
   std::int64_t startX = x0;
   std::int64_t startY = y0;
   unsigned char* out = dst;
+  bool whole = true;
   for (int i = 0; i < dstHeight; ++i, out += dstWidth, startX -= S, startY += C) {
     int first = 0;
     while (first < dstWidth && !inside(startX + first * C, startY + first * S)) ++first;
     int end = dstWidth;
     while (end > first && !inside(startX + (end - 1) * C, startY + (end - 1) * S)) --end;
+    whole = whole && first == 0 && end == dstWidth;
     std::int64_t x = startX + first * C;
     std::int64_t y = startY + first * S;
     for (int j = first; j < end; ++j, x += C, y += S) out[j] = pixels[((y + 128) >> 8) * w + (x >> 8)];
   }
+  return whole ? TRUE : FALSE;
 }

@@ -38,5 +38,6 @@ ClError BmLoad(BmBitmap* bm, const char* path);
 ClError BmLoadStream(BmBitmap* bm, FILE* f);
 // The dstWidth × dstHeight window of `src` centred on (cx, cy), turned by
 // `angle` degrees, into dst (dstWidth bytes a row). Destination bytes whose
-// source lies outside `src` keep their value.
-void BmRotateCopy(const BmBitmap* src, int cx, int cy, int angle, unsigned char* dst, int dstWidth, int dstHeight);
+// source lies outside `src` keep their value; TRUE when there were none
+// (every byte of dst was written).
+CL_BOOL BmRotateCopy(const BmBitmap* src, int cx, int cy, int angle, unsigned char* dst, int dstWidth, int dstHeight);

@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "lakechart/cl_bitmap.h"
 #include "lakechart/cl_byteorder.h"
 #include "lakechart/cl_card.h"
 #include "lakechart/cl_compose.h"
 #include "lakechart/cl_fixed.h"
+#include "lakechart/cl_globals.h"
 #include "lakechart/cl_heap.h"
 #include "lakechart/cl_helmo.h"
 #include "lakechart/cl_instance.h"
@@ -102,6 +104,45 @@ struct ComposedView {
   }
 };
 ComposedView s_composed{};
+
+// The picture the last complete render of the held view left in the
+// caller's bitmap, when the turned buffer covered every pixel of it (so that
+// nothing of the bitmap's old content shows through), with the palette the
+// label passes left and the settings those passes read besides the view.
+// A render of the same view into a bitmap of the same size copies it out:
+// the tiles are not walked, the buffer not turned, the labels, symbols and
+// names not placed again. One picture of the target's size is kept; it goes
+// with the held view (another view, another instance, the card or the
+// tiles' use changed).
+struct KeptFrame {
+  bool valid;
+  int width, height, rotation, unitType;
+  long long polls;  // of the abort callback by the render that drew it
+  double scale;
+  std::vector<unsigned char> pixels;
+  ClPalette palette;
+  bool same(int w, int h, int r, int unit) const {
+    return valid && width == w && height == h && rotation == r && unitType == unit;
+  }
+};
+KeptFrame s_frame{};
+
+// The caller's abort callback as a render polls it: counted, and in a
+// render that follows polls already put to the caller (a kept picture's,
+// until the caller said stop) answered as the caller answered them.
+struct AbortPolls {
+  ClAbortCallback abort;
+  void* pData;
+  long long polls;
+  long long answered;  // the caller said go on before this poll and stop at it; 0: none put
+};
+CL_BOOL counted_abort(ClInstanceHandle h, void* p) {
+  auto* a = static_cast<AbortPolls*>(p);
+  ++a->polls;
+  if (a->polls < a->answered) return FALSE;
+  if (a->polls == a->answered) return TRUE;
+  return a->abort != nullptr ? a->abort(h, a->pData) : FALSE;
+}
 
 }  // namespace
 
@@ -257,6 +298,36 @@ ClError ClRenderChart(ClInstanceHandle h, ClRenderChartParams* params, ClBitmap*
                     DecodedTilesGeneration(),
                     {}};
   const bool held = iHelmoCreateSelectionImage == nullptr && s_composed.same_view(view);
+  const int unitType = g_eUnitType;
+  AbortPolls polls{abort, pData, 0, 0};
+  // The debug block prints the render's own timings: never a kept picture.
+  const bool kept = held && Dbug == 0 && s_frame.same(bitmap->iWidth, bitmap->iHeight, rotation, unitType);
+  if (kept) {
+    // The caller is asked as often as the render would ask it; told to stop,
+    // the render runs as it would have and stops at that poll.
+    long long k = 0;
+    bool stop = false;
+    while (abort != nullptr && !stop && k < s_frame.polls) {
+      ++k;
+      stop = abort(h, pData) != FALSE;
+    }
+    if (stop) polls.answered = k;
+  }
+  if (kept && polls.answered == 0) {
+    std::memcpy(bitmap->pData, s_frame.pixels.data(), s_frame.pixels.size());
+    PaletteCopy(&buffer.palette, &s_frame.palette);
+    params->dblScale = s_frame.scale;
+    h->bValid = TRUE;
+    const std::int64_t m = static_cast<std::int64_t>(params->dblScale * 256.0);
+    const std::int64_t half = ((static_cast<std::int64_t>(s / 2) * m + 128) >> 8);
+    h->iOriginEasting = cl_clamp_int(centreE - half);
+    h->iOriginNorthing = cl_clamp_int(centreN - half);
+    h->lastParams = *params;
+    h->lastParams.iHeadingRotation = rotation;
+    h->dblLastScale = params->dblScale;
+    return clError_Success;
+  }
+  s_frame.valid = false;
   s_composed.valid = false;
   if (!held) {
     PaletteClear(&buffer.palette);
@@ -269,8 +340,8 @@ ClError ClRenderChart(ClInstanceHandle h, ClRenderChartParams* params, ClBitmap*
   const int composed = ShoalcraftToQVlinImage(
       h, s, s, centreE, centreN, &params->dblScale, params->iLakeLevelOffset, params->iHighLightSCLakes,
       params->iSeamless, rotation, params->iWantDepthColors, params->iWantContourLines, params->iHighlightDepth,
-      params->iHighlightDepthRange, params->bShowSafetyDepths != FALSE ? 1 : 0, params->iSafetyDepth, 0, abort, pData,
-      &dbError);
+      params->iHighlightDepthRange, params->bShowSafetyDepths != FALSE ? 1 : 0, params->iSafetyDepth, 0, counted_abort,
+      &polls, &dbError);
   SetComposeBufferHeld(0);
   // Anything but a complete compose leaves the buffer holding no view.
   if (dbError != 0) return fail_render(h, saved, clError_ChartDbAccess);
@@ -292,7 +363,8 @@ ClError ClRenderChart(ClInstanceHandle h, ClRenderChartParams* params, ClBitmap*
   h->lastParams.iHeadingRotation = rotation;
   h->dblLastScale = params->dblScale;
 
-  BmRotateCopy(&buffer, s / 2, s / 2, rotation, bitmap->pData, bitmap->iWidth, bitmap->iHeight);
+  const bool covered =
+      BmRotateCopy(&buffer, s / 2, s / 2, rotation, bitmap->pData, bitmap->iWidth, bitmap->iHeight) != FALSE;
 
   ClRenderContext ctx;
   std::memset(&ctx, 0, sizeof ctx);
@@ -312,7 +384,7 @@ ClError ClRenderChart(ClInstanceHandle h, ClRenderChartParams* params, ClBitmap*
   const int done = SCFPostRotationProcessing(
       &ctx, s, s, centreE, centreN, h->dblLastScale, params->iLakeLevelOffset, params->iHighLightSCLakes,
       params->iWantDepthColors, params->iWantContourLines, params->iHighlightDepth, params->iHighlightDepthRange,
-      params->bShowSafetyDepths != FALSE ? 1 : 0, params->iSafetyDepth, abort, pData);
+      params->bShowSafetyDepths != FALSE ? 1 : 0, params->iSafetyDepth, counted_abort, &polls);
 
   BmDestroy(&ctx.symbol);
   TextImagesDestroy(&h->textImages);
@@ -329,6 +401,18 @@ ClError ClRenderChart(ClInstanceHandle h, ClRenderChartParams* params, ClBitmap*
     result = ctx.bitmapError;
   }
   if (result != clError_Success) h->bValid = FALSE;
+  if (result == clError_Success && covered && s_composed.valid && Dbug == 0) {
+    s_frame.width = bitmap->iWidth;
+    s_frame.height = bitmap->iHeight;
+    s_frame.rotation = rotation;
+    s_frame.unitType = unitType;
+    s_frame.polls = polls.polls;
+    s_frame.scale = params->dblScale;
+    s_frame.pixels.assign(bitmap->pData,
+                          bitmap->pData + static_cast<std::size_t>(bitmap->iWidth) * static_cast<std::size_t>(bitmap->iHeight));
+    PaletteCopy(&s_frame.palette, &buffer.palette);
+    s_frame.valid = true;
+  }
   return result;
 }
 

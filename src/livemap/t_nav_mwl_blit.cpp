@@ -2,6 +2,8 @@
 // blits (the overlay's and the older anchored one).
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "graphics/g_pixel.h"
 #include "livemap/t_nav_mwl_blit.h"
@@ -75,6 +77,36 @@ bool bTurnedBox(const BITMAP* pDest, S32 cx, S32 cy, double c, double s, const d
     maxY = k == 0 ? Y : std::max(maxY, Y);
   }
   return bClipBox(pDest, minX, maxX, minY, maxY, s32ClipXLeft, s32ClipYBottom, s32ClipWidth, s32ClipHeight, pBox);
+}
+
+KEPT_USE eUseKept(MWL_BLIT_MEMO* pMemo, SAMPLE_KEY&& key, const MWL_PICTURE_STAMP& stamp, size_t runs) {
+  KEPT_USE use = KEPT_USE::kNone;
+  if (pMemo->bValid && pMemo->key == key && pMemo->kept.runs.size() == runs) {
+    if (pMemo->u32Generation == stamp.u32Generation) {
+      use = KEPT_USE::kAll;
+    } else if (stamp.u32Before != 0 && pMemo->u32Generation == stamp.u32Before) {
+      use = KEPT_USE::kChanged;
+    }
+  }
+  if (use == KEPT_USE::kNone) {
+    pMemo->bValid = false;
+    pMemo->kept.size_for(runs);
+    pMemo->key = std::move(key);
+  }
+  pMemo->u32Generation = stamp.u32Generation;
+  return use;
+}
+
+bool bRunReadsChange(const MWL_PICTURE_STAMP& stamp, S64 sx, S64 sy, S64 ax, S64 ay, S32 n, S32 reach) {
+  if (stamp.s32X0 >= stamp.s32X1 || stamp.s32Y0 >= stamp.s32Y1) return false;
+  // The points lie on a line: its ends bound them.
+  const S64 ex = sx + static_cast<S64>(n - 1) * ax;
+  const S64 ey = sy + static_cast<S64>(n - 1) * ay;
+  const S64 x0 = std::min(sx, ex) >> 16;
+  const S64 x1 = (std::max(sx, ex) >> 16) + reach;
+  const S64 y0 = std::min(sy, ey) >> 16;
+  const S64 y1 = (std::max(sy, ey) >> 16) + reach;
+  return x0 < stamp.s32X1 && x1 >= stamp.s32X0 && y0 < stamp.s32Y1 && y1 >= stamp.s32Y0;
 }
 
 }  // namespace mwl_blit
@@ -269,26 +301,53 @@ bool bilinear_run(const U8* pSrc, S32 w, S32 h, const INDEX_TABLE& table, U32 T,
 // Walks the box with the 16.16 source point (sx0, sy0) of its first pixel;
 // (ax, ay) is the step along a row, (bx, by) from row to row. The box goes
 // in strips a run wide, so that the source lines of one row's run are still
-// cached for the next; each run is sampled, then blended at once.
+// cached for the next; each run is sampled, then blended at once. With a
+// memo the runs are kept, and a walk of the same inputs blends the kept runs
+// again, sampling only those that read what the picture's last write changed.
 void depth_walk(BITMAP* pDest, const U8* pSrc, S32 w, S32 h, S32 s32Transparent, U32 T, bool bRotated,
-                const BOX& box, S64 sx0, S64 sy0, S64 ax, S64 ay, S64 bx, S64 by) {
+                const BOX& box, S64 sx0, S64 sy0, S64 ax, S64 ay, S64 bx, S64 by, const MWL_PICTURE_STAMP& stamp,
+                MWL_BLIT_MEMO* pMemo) {
   if (!bRotated) {
     sx0 += 32767;
     sy0 += 32767;
   }
   T = std::min<U32>(T, 256);  // an opacity past full is full
-  const INDEX_TABLE table(s32Transparent, T);
-  ROW_RUN run;
+  const S32 strips = (box.x1 - box.x0 + kRowRun - 1) / kRowRun;
+  const S32 rows = box.y1 - box.y0;
+  ROW_RUN local;
+  KEPT_USE use = KEPT_USE::kNone;
+  if (pMemo != nullptr) {
+    SAMPLE_KEY key;
+    key.add(pSrc).add(w).add(h).add(s32Transparent).add(T).add(bRotated).add(box).add(sx0).add(sy0).add(ax);
+    key.add(ay).add(bx).add(by);
+    key.add_bytes(s_MapWeaverNeonLookup, sizeof s_MapWeaverNeonLookup);
+    key.add_bytes(s_MapWeaverNeonLookupRed, sizeof s_MapWeaverNeonLookupRed);
+    key.add_bytes(s_MapWeaverNeonLookupGreen, sizeof s_MapWeaverNeonLookupGreen);
+    key.add_bytes(s_MapWeaverNeonLookupBlue, sizeof s_MapWeaverNeonLookupBlue);
+    use = eUseKept(pMemo, std::move(key), stamp, static_cast<size_t>(strips) * static_cast<size_t>(rows));
+  }
+  std::optional<INDEX_TABLE> table;
+  if (use != KEPT_USE::kAll) table.emplace(s32Transparent, T);
+  const S32 reach = bRotated ? 1 : 0;
+  size_t i = 0;
   for (S32 x0 = box.x0; x0 < box.x1; x0 += kRowRun) {
     const S32 n = std::min(kRowRun, box.x1 - x0);
     S64 sx = sx0 + (x0 - box.x0) * ax;
     S64 sy = sy0 + (x0 - box.x0) * ay;
-    for (S32 y = box.y0; y < box.y1; ++y, sx += bx, sy += by) {
-      const bool any = bRotated ? bilinear_run(pSrc, w, h, table, T, sx, sy, ax, ay, n, &run)
-                                : nearest_run(pSrc, w, h, table, sx, sy, ax, ay, n, &run);
-      if (any) vBlendRun(G_PIXEL_pcolRow(pDest, G_PIXEL_s32Row(pDest, y)) + x0, run, n);
+    for (S32 y = box.y0; y < box.y1; ++y, sx += bx, sy += by, ++i) {
+      ROW_RUN* run = pMemo != nullptr ? &pMemo->kept.runs[i] : &local;
+      bool any = false;
+      if (use == KEPT_USE::kAll || (use == KEPT_USE::kChanged && !bRunReadsChange(stamp, sx, sy, ax, ay, n, reach))) {
+        any = pMemo->kept.any[i] != 0;
+      } else {
+        any = bRotated ? bilinear_run(pSrc, w, h, *table, T, sx, sy, ax, ay, n, run)
+                       : nearest_run(pSrc, w, h, *table, sx, sy, ax, ay, n, run);
+        if (pMemo != nullptr) pMemo->kept.any[i] = any ? 1 : 0;
+      }
+      if (any) vBlendRun(G_PIXEL_pcolRow(pDest, G_PIXEL_s32Row(pDest, y)) + x0, *run, n);
     }
   }
+  if (pMemo != nullptr) pMemo->bValid = true;
 }
 
 bool picture_ok(const BITMAP* pDest, const IMAGE32* pImage32) {
@@ -303,6 +362,13 @@ S64 fixed(double d) { return static_cast<S64>(std::clamp(d * 65536.0, -4.0e15, 4
 void vPutRotatedMWL_V2(BITMAP* pDest, const IMAGE32* pImage32, double dRotateAngle, int s32ScreenClipXLeft,
                        int s32ScreenClipYBottom, int s32ScreenClipWidth, int s32ScreenClipHeight,
                        MWL_OVERLAY* pMwlOverlay) {
+  vPutRotatedMWL_V2Kept(pDest, pImage32, dRotateAngle, s32ScreenClipXLeft, s32ScreenClipYBottom, s32ScreenClipWidth,
+                        s32ScreenClipHeight, pMwlOverlay, MWL_PICTURE_STAMP{}, nullptr);
+}
+
+void vPutRotatedMWL_V2Kept(BITMAP* pDest, const IMAGE32* pImage32, double dRotateAngle, int s32ScreenClipXLeft,
+                           int s32ScreenClipYBottom, int s32ScreenClipWidth, int s32ScreenClipHeight,
+                           MWL_OVERLAY* pMwlOverlay, const MWL_PICTURE_STAMP& stamp, MWL_BLIT_MEMO* pMemo) {
   const U32 T = s_u16MapWeaverTransparency;
   if (T == 0 || pMwlOverlay == nullptr || !picture_ok(pDest, pImage32)) return;
   const double cxPic = pMwlOverlay->dScrCenterPixX;
@@ -329,7 +395,7 @@ void vPutRotatedMWL_V2(BITMAP* pDest, const IMAGE32* pImage32, double dRotateAng
   const S64 sinF = static_cast<S64>(s * 65536.0);
   depth_walk(pDest, static_cast<const U8*>(pImage32->data), pImage32->s32Width, pImage32->s32Height,
              pMwlOverlay->s32MapWeaverTransparentColorIndex, T, std::fabs(dRotateAngle) > 0.001, box, sx0, sy0, cosF,
-             -sinF, sinF, cosF);
+             -sinF, sinF, cosF, stamp, pMemo);
 }
 
 void vPutRotatedMWL(BITMAP* pDest, const IMAGE32* pImage32, const POINT* pptAnchor, const POINT* pptRotateCenter,
@@ -367,5 +433,5 @@ void vPutRotatedMWL(BITMAP* pDest, const IMAGE32* pImage32, const POINT* pptAnch
   const S64 sy0 = fixed(pptRotateCenter->y + c * dy - s * dx);
   depth_walk(pDest, static_cast<const U8*>(pImage32->data), pImage32->s32Width, pImage32->s32Height,
              U_MAPGENERATOR_s32GetMapWeaverTransparencyColorIndex(), T, std::fabs(dRotateAngle) > 0.001, box, sx0,
-             sy0, cosF, -sinF, sinF, cosF);
+             sy0, cosF, -sinF, sinF, cosF, MWL_PICTURE_STAMP{}, nullptr);
 }

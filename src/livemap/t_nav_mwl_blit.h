@@ -49,6 +49,20 @@ void vPutRotatedMWL_V2(BITMAP* pDest, const IMAGE32* pImage32, double dRotateAng
 // covers more than one pixel.
 void vPutRotatedBT(BITMAP* pDest, const IMAGE32* pImage32, double dRotateAngle, int s32ScreenClipXLeft,
                    int s32ScreenClipYBottom, int s32ScreenClipWidth, int s32ScreenClipHeight, BT_OVERLAY* pBtOverlay);
+// The same two blits keeping their samples in pMemo (t_nav_mwl_blit_internal.h)
+// for the next frame: a call whose picture, view and colours are those the
+// memo was filled from only blends the kept samples onto the pane again.
+// The picture's content is named by its stamp's generation, which its writer
+// changes at every write; after a write of a known rectangle over the kept
+// generation only the runs that read the rectangle are sampled again. The
+// result is pixel for pixel that of the calls above.
+struct MWL_BLIT_MEMO;
+void vPutRotatedMWL_V2Kept(BITMAP* pDest, const IMAGE32* pImage32, double dRotateAngle, int s32ScreenClipXLeft,
+                           int s32ScreenClipYBottom, int s32ScreenClipWidth, int s32ScreenClipHeight,
+                           MWL_OVERLAY* pMwlOverlay, const MWL_PICTURE_STAMP& stamp, MWL_BLIT_MEMO* pMemo);
+void vPutRotatedBTKept(BITMAP* pDest, const IMAGE32* pImage32, double dRotateAngle, int s32ScreenClipXLeft,
+                       int s32ScreenClipYBottom, int s32ScreenClipWidth, int s32ScreenClipHeight,
+                       BT_OVERLAY* pBtOverlay, const MWL_PICTURE_STAMP& stamp, MWL_BLIT_MEMO* pMemo);
 // The older depth blit: the picture placed at pptAnchor and turned about the
 // picture point pptRotateCenter; transparent index from the map generator.
 void vPutRotatedMWL(BITMAP* pDest, const IMAGE32* pImage32, const POINT* pptAnchor, const POINT* pptRotateCenter,

@@ -4,6 +4,7 @@
 // one pixel.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "graphics/g_pixel.h"
 #include "livemap/t_nav_mwl_blit.h"
@@ -35,6 +36,13 @@ inline S32 smoothed_code(const U8* pSrc, S32 w, S32 h, S64 ix, S64 iy, U32 fx, U
 
 void vPutRotatedBT(BITMAP* pDest, const IMAGE32* pImage32, double dRotateAngle, int s32ScreenClipXLeft,
                    int s32ScreenClipYBottom, int s32ScreenClipWidth, int s32ScreenClipHeight, BT_OVERLAY* pBtOverlay) {
+  vPutRotatedBTKept(pDest, pImage32, dRotateAngle, s32ScreenClipXLeft, s32ScreenClipYBottom, s32ScreenClipWidth,
+                    s32ScreenClipHeight, pBtOverlay, MWL_PICTURE_STAMP{}, nullptr);
+}
+
+void vPutRotatedBTKept(BITMAP* pDest, const IMAGE32* pImage32, double dRotateAngle, int s32ScreenClipXLeft,
+                       int s32ScreenClipYBottom, int s32ScreenClipWidth, int s32ScreenClipHeight,
+                       BT_OVERLAY* pBtOverlay, const MWL_PICTURE_STAMP& stamp, MWL_BLIT_MEMO* pMemo) {
   if (pBtOverlay == nullptr || pBtOverlay->bValidBT == FALSE) return;
   if (pDest == nullptr || pDest->pBuffer == nullptr || pImage32 == nullptr || pImage32->data == nullptr) return;
   const S32 w = pImage32->s32Width;
@@ -75,28 +83,49 @@ void vPutRotatedBT(BITMAP* pDest, const IMAGE32* pImage32, double dRotateAngle, 
   }
   const U8* pSrc = static_cast<const U8*>(pImage32->data);
   const U32 transparent = static_cast<U32>((pBtOverlay->s32BTTransparentColorIndex + 2) * 8);
+  const S32 strips = (box.x1 - box.x0 + kRowRun - 1) / kRowRun;
+  const S32 rows = box.y1 - box.y0;
+  KEPT_USE use = KEPT_USE::kNone;
+  if (pMemo != nullptr) {
+    SAMPLE_KEY key;
+    key.add(pSrc).add(w).add(h).add(T).add(transparent).add(bSmooth).add(box).add(sx0).add(sy0).add(cosF);
+    key.add(sinF).add_bytes(pBtOverlay->BTColor, sizeof pBtOverlay->BTColor);
+    use = eUseKept(pMemo, std::move(key), stamp, static_cast<size_t>(strips) * static_cast<size_t>(rows));
+  }
+  const S32 reach = bSmooth ? 1 : 0;
   // What each code puts on a pixel: its entry's colour when opaque (a weight
   // of 0 writes it), else the entry's bytes over the old pixel. Codes up to
   // 15 (no data, or left out above) leave the pixel.
   RUN_ENTRY table[256];
-  const U16 k = static_cast<U16>(T == 256 ? 0 : 256 - std::min<U32>(T, 256));
-  for (S32 code = 0; code < 256; ++code) {
-    if (code <= 15) {
-      table[code] = kKeepPixel;
-      continue;
-    }
-    const Union_CLR& e = pBtOverlay->BTColor[std::min(code / 8 - 2, MWL_PALETTE_SIZE - 1)];
-    table[code] = RUN_ENTRY{e.r, e.g, e.b, k};
-  }
   RUN_ENTRY nearest[256];
-  for (U32 code = 0; code < 256; ++code) nearest[code] = code == transparent ? kKeepPixel : table[code];
-  ROW_RUN run;
+  if (use != KEPT_USE::kAll) {
+    const U16 k = static_cast<U16>(T == 256 ? 0 : 256 - std::min<U32>(T, 256));
+    for (S32 code = 0; code < 256; ++code) {
+      if (code <= 15) {
+        table[code] = kKeepPixel;
+        continue;
+      }
+      const Union_CLR& e = pBtOverlay->BTColor[std::min(code / 8 - 2, MWL_PALETTE_SIZE - 1)];
+      table[code] = RUN_ENTRY{e.r, e.g, e.b, k};
+    }
+    for (U32 code = 0; code < 256; ++code) nearest[code] = code == transparent ? kKeepPixel : table[code];
+  }
+  ROW_RUN local;
+  size_t i = 0;
   for (S32 y = box.y0; y < box.y1; ++y, sx0 += sinF, sy0 += cosF) {
     COLOR* row = G_PIXEL_pcolRow(pDest, G_PIXEL_s32Row(pDest, y));
     S64 sx = sx0;
     S64 sy = sy0;
-    for (S32 x0 = box.x0; x0 < box.x1; x0 += kRowRun) {
+    for (S32 x0 = box.x0; x0 < box.x1; x0 += kRowRun, ++i) {
       const S32 n = std::min(kRowRun, box.x1 - x0);
+      ROW_RUN& run = pMemo != nullptr ? pMemo->kept.runs[i] : local;
+      if (use == KEPT_USE::kAll ||
+          (use == KEPT_USE::kChanged && !bRunReadsChange(stamp, sx, sy, cosF, -sinF, n, reach))) {
+        if (pMemo->kept.any[i] != 0) vBlendRun(row + x0, run, n);
+        sx += static_cast<S64>(n) * cosF;
+        sy -= static_cast<S64>(n) * sinF;
+        continue;
+      }
       bool any = false;
       for (S32 j = 0; j < n; ++j, sx += cosF, sy -= sinF) {
         const S64 ix = sx >> 16;
@@ -127,7 +156,9 @@ void vPutRotatedBT(BITMAP* pDest, const IMAGE32* pImage32, double dRotateAngle, 
         // -1 (the transparent code touched) leaves the pixel as well.
         vSetRun(&run, j, code < 0 ? kKeepPixel : table[std::min(code, 255)]);
       }
+      if (pMemo != nullptr) pMemo->kept.any[i] = any ? 1 : 0;
       if (any) vBlendRun(row + x0, run, n);
     }
   }
+  if (pMemo != nullptr) pMemo->bValid = true;
 }

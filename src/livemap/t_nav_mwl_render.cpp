@@ -13,6 +13,7 @@
 #include "chartoverlay/t_nav_live_map_menus.h"
 #include "graphics/g_image32.h"
 #include "livemap/t_nav_mwl_blit.h"
+#include "livemap/t_nav_mwl_blit_internal.h"
 #include "livemap/u_livemapper.h"
 #include "livemap/u_mapgenerator_render.h"
 #include "nav/t_nav.h"
@@ -51,6 +52,11 @@ std::atomic<BOOLEAN> s_bShowMWLRightPaneData{FALSE};
 // A rebuild asked for by another thread: the view thread zeroes the records'
 // sequence numbers at its next frame, so the records have one writer.
 std::atomic<BOOLEAN> s_bZeroSequenceRequested{FALSE};
+// The blits' samples of each pane's two pictures, kept for the next frame:
+// a frame whose view, picture and colours did not change only blends them
+// onto the pane's new chart image.
+MWL_BLIT_MEMO s_depthMemo[2];
+MWL_BLIT_MEMO s_bottomMemo[2];
 
 // ---- The navigation task's live-map settings ----
 U32 setting_u32(const char (&id)[5], U32 absent = 0) {
@@ -87,14 +93,17 @@ struct PANE {
   std::atomic<S32>* marker;
   std::atomic<BOOLEAN>* shown;
   FOURCHARID updatedFlag;
+  MWL_BLIT_MEMO* depthMemo;
+  MWL_BLIT_MEMO* bottomMemo;
 };
 PANE pane_of(BOOLEAN bLeftPane) {
   if (bLeftPane != FALSE) {
     return {&MapWeaverRenderingOverlay, &BTRenderingOverlay, pMapWeaverOverlay, pBTOverlay,
-            &s_s32hasMapWeaverOnChartImageMain, &s_bShowMWLData, FOURCC("CALL")};
+            &s_s32hasMapWeaverOnChartImageMain, &s_bShowMWLData, FOURCC("CALL"), &s_depthMemo[0], &s_bottomMemo[0]};
   }
   return {&MapWeaverRenderingOverlayRight, &BTRenderingOverlayRight, pMapWeaverOverlayRight, pBTOverlayRight,
-          &s_s32hasMapWeaverOnChartImageRight, &s_bShowMWLRightPaneData, FOURCC("CACD")};
+          &s_s32hasMapWeaverOnChartImageRight, &s_bShowMWLRightPaneData, FOURCC("CACD"), &s_depthMemo[1],
+          &s_bottomMemo[1]};
 }
 
 // The chart source is the in-house vector engine.
@@ -127,7 +136,13 @@ bool bottom_wanted(BOOLEAN bLeftPane) {
   return true;
 }
 
+void forget_samples() {
+  for (MWL_BLIT_MEMO& m : s_depthMemo) m = MWL_BLIT_MEMO{};
+  for (MWL_BLIT_MEMO& m : s_bottomMemo) m = MWL_BLIT_MEMO{};
+}
+
 void init_buffers() {
+  forget_samples();
   U_MAPGENERATOR_vInitMapWeaverRendering();
   std::memset(pMapWeaverOverlay, 0, sizeof pMapWeaverOverlay);
   std::memset(pMapWeaverOverlayRight, 0, sizeof pMapWeaverOverlayRight);
@@ -392,15 +407,17 @@ void T_NAV_vRenderMWL(NAV_VIEW_INFO* pNVI, BITMAP* pBitmap, int ChartRelativeCen
     const auto depth = [&] {
       if (!drawDepth) return;
       T_NAV_vUpdateMWLNeonColorPaletteVector(pane.mwl->m_MapWeaverColor, pane.mwl->s32MapWeaverActiveColorNumber);
-      vPutRotatedMWL_V2(pBitmap, &sMwlOverlayIcon, angle, s32ScreenClipXLeft, s32ScreenClipYBottom,
-                        s32ScreenClipWidth, s32ScreenClipHeight, pane.mwl);
+      vPutRotatedMWL_V2Kept(pBitmap, &sMwlOverlayIcon, angle, s32ScreenClipXLeft, s32ScreenClipYBottom,
+                            s32ScreenClipWidth, s32ScreenClipHeight, pane.mwl, pane.mwl->sPicture,
+                            pane.depthMemo);
       T_NAV_vRenderMWLLabel(pNVI, pBitmap, pane.mwl, ChartRelativeCenterX, ChartRelativeCenterY, s32ScreenClipXLeft,
                             s32ScreenClipYBottom, s32ScreenClipWidth, s32ScreenClipHeight, pixelScale);
     };
     const auto bottomType = [&] {
       if (!drawBottom) return;
-      vPutRotatedBT(pBitmap, &sBtOverlayIcon, angle, s32ScreenClipXLeft, s32ScreenClipYBottom, s32ScreenClipWidth,
-                    s32ScreenClipHeight, pane.bt);
+      vPutRotatedBTKept(pBitmap, &sBtOverlayIcon, angle, s32ScreenClipXLeft, s32ScreenClipYBottom,
+                        s32ScreenClipWidth, s32ScreenClipHeight, pane.bt, pane.bt->sPicture,
+                        pane.bottomMemo);
     };
     if (setting_bool("SACD") != FALSE) {
       depth();
@@ -431,6 +448,7 @@ BOOLEAN T_NAV_bMWLDeleteMenuRegistered() { return s_bMWLDeleteMenuRegistered; }
 
 void T_NAV_vResetRenderMWLForTests() {
   s_init = false;
+  forget_samples();
   sMwlOverlayIcon = {};
   sBtOverlayIcon = {};
   s_bMWLDeleteMenuRegistered = FALSE;

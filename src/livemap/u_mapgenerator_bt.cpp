@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "livemap/u_mapgenerator.h"
+#include "livemap/u_mapgenerator_internal.h"
 #include "livemap/u_mapgenerator_render.h"
 #include "runtime/l_mutex.h"
 #include "runtime/lsvc_gen.h"
@@ -46,6 +47,7 @@ bool take_kind(double dOpacity, double& dOpacityInUse, S32 s32Min, S32& s32MinIn
 void U_MAPGENERATOR_bInitBtOverlay(BT_OVERLAY* p, char* pBtData) {
   if (p == nullptr || pBtData == nullptr) return;
   p->ps32BtBuffer = reinterpret_cast<U8*>(pBtData);
+  U_MAPGENERATOR_vPictureRewritten(&p->sPicture);
   p->s32BtType = 1;
   p->s32BtTypeInUse = 0;
   p->m_dBTBHTransparency = 1.0;
@@ -66,6 +68,7 @@ BOOLEAN U_MAPGENERATOR_bUpdateBTBuffer(BT_OVERLAY* p, BOOLEAN bFrequentUpdate) {
   if (!MWShmGrid.bValidBT) {
     const S32 t = hardness ? s32BTBHTransparentColorIndex : s32BTvegTransparentColorIndex;
     std::fill_n(p->ps32BtBuffer, MWL_BT_BYTES, empty_byte(t));
+    U_MAPGENERATOR_vPictureRewritten(&p->sPicture);
     p->bValidBT = FALSE;
     p->s32BtTypeInUse = 0;
     return FALSE;
@@ -107,6 +110,7 @@ BOOLEAN U_MAPGENERATOR_bUpdateBTBuffer(BT_OVERLAY* p, BOOLEAN bFrequentUpdate) {
     // A table without colours (a palette error) has no positions to store.
     p->m_s32RangeMin0 = t > 0 ? p->m_s32RangeMin - (2 * span) / t : p->m_s32RangeMax;
     p->m_s32RangeMaxTop = t > 0 ? p->m_s32RangeMin0 + span * (8 * t + 15) / (8 * t) : p->m_s32RangeMax;
+    mapgenerator_detail::keep_before_redraw(p->ps32BtBuffer, kGrid, kGrid);
     std::fill_n(p->ps32BtBuffer, MWL_BT_BYTES, empty_byte(t));
     p->bValidBT = TRUE;
     p->dLatMin = MWShmGrid.dLat[2];
@@ -131,8 +135,15 @@ BOOLEAN U_MAPGENERATOR_bUpdateBTBuffer(BT_OVERLAY* p, BOOLEAN bFrequentUpdate) {
   xMax = std::clamp(xMax, 0, kGrid);
   yMin = std::clamp(yMin, 0, kGrid);
   yMax = std::clamp(yMax, 0, kGrid);
+  // The picture is written: in full (its stamp when the cells are in), or
+  // the range's cells.
+  const bool redrawn = full || seq != last + 1u;
+  if (!redrawn) U_MAPGENERATOR_vPictureChanged(&p->sPicture, xMin, xMax, kGrid - yMax, kGrid - yMin);
   const S32 t = p->s32BTTransparentColorIndex;
-  if (t <= 0) return TRUE;
+  if (t <= 0) {
+    if (redrawn) mapgenerator_detail::stamp_redraw(&p->sPicture, p->ps32BtBuffer, kGrid, kGrid);
+    return TRUE;
+  }
   const S16(*pBT)[kGrid] = MWShmGrid.s32CurrentArray != 0 ? MWShmGrid.s16BT1 : MWShmGrid.s16BT0;
   // The byte of every grid value, once: values below the range share the
   // empty byte and those from its top on the last one.
@@ -159,5 +170,6 @@ BOOLEAN U_MAPGENERATOR_bUpdateBTBuffer(BT_OVERLAY* p, BOOLEAN bFrequentUpdate) {
       }
     }
   }
+  if (redrawn) mapgenerator_detail::stamp_redraw(&p->sPicture, p->ps32BtBuffer, kGrid, kGrid);
   return TRUE;
 }

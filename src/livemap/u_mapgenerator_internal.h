@@ -49,4 +49,11 @@ void resample_window(MWL_OVERLAY* p, const WINDOW& win);
 // corrections and the interval in grid units, when lines were drawn.
 bool paint_window(MWL_OVERLAY* p, const WINDOW& win, double dOffset, S32* pLevCorr, S32* pLevCorr2, double* pSp);
 
+// A picture redrawn in full (view thread): its bytes are kept before the
+// redraw, and its stamp after it names the rectangle of the bytes that
+// differ, over the generation before (an unchanged picture keeps its
+// generation: nothing of it changed).
+void keep_before_redraw(const U8* pPicture, S32 side, S32 rows);
+void stamp_redraw(MWL_PICTURE_STAMP* pStamp, const U8* pPicture, S32 side, S32 rows);
+
 }  // namespace mapgenerator_detail

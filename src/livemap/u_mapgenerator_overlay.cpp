@@ -4,7 +4,9 @@
 // box moves, a setting changes or the grid jumps; otherwise only the cells the
 // gridder changed last are resampled.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -21,6 +23,20 @@ U8 pMapWeaverOverlay[MWL_PIC_BYTES];
 U8 pMapWeaverOverlayRight[MWL_PIC_BYTES];
 S16 s16LatestMwlDepthBufferV2[1024 * 1024];
 U32 u32LatestMwlSequencyNo = 0xFFFFFFFFu;
+
+namespace {
+std::atomic<U32> s_u32PictureGenerations{0};
+}  // namespace
+
+U32 U_MAPGENERATOR_u32NewPictureGeneration() { return ++s_u32PictureGenerations; }
+
+void U_MAPGENERATOR_vPictureRewritten(MWL_PICTURE_STAMP* pStamp) {
+  *pStamp = MWL_PICTURE_STAMP{U_MAPGENERATOR_u32NewPictureGeneration(), 0, 0, 0, 0, 0};
+}
+
+void U_MAPGENERATOR_vPictureChanged(MWL_PICTURE_STAMP* pStamp, S32 x0, S32 x1, S32 y0, S32 y1) {
+  *pStamp = MWL_PICTURE_STAMP{U_MAPGENERATOR_u32NewPictureGeneration(), pStamp->u32Generation, x0, x1, y0, y1};
+}
 
 namespace {
 
@@ -189,6 +205,38 @@ bool value_range(const S16* r, const WINDOW& win, S32* pMin, S32* pMax) {
 
 namespace mapgenerator_detail {
 
+namespace {
+// The bytes of the picture before its full redraw (one thread redraws).
+thread_local std::vector<U8> t_before;
+}  // namespace
+
+void keep_before_redraw(const U8* pPicture, S32 side, S32 rows) {
+  t_before.assign(pPicture, pPicture + static_cast<size_t>(side) * static_cast<size_t>(rows));
+}
+
+void stamp_redraw(MWL_PICTURE_STAMP* pStamp, const U8* pPicture, S32 side, S32 rows) {
+  const size_t bytes = static_cast<size_t>(side) * static_cast<size_t>(rows);
+  if (t_before.size() != bytes) {
+    U_MAPGENERATOR_vPictureRewritten(pStamp);
+    return;
+  }
+  S32 x0 = side, x1 = 0, y0 = rows, y1 = 0;
+  for (S32 y = 0; y < rows; ++y) {
+    const U8* now = pPicture + static_cast<size_t>(y) * side;
+    const U8* was = t_before.data() + static_cast<size_t>(y) * side;
+    if (std::memcmp(now, was, static_cast<size_t>(side)) == 0) continue;
+    S32 a = 0;
+    while (now[a] == was[a]) ++a;
+    S32 b = side;
+    while (now[b - 1] == was[b - 1]) --b;
+    x0 = std::min(x0, a);
+    x1 = std::max(x1, b);
+    y0 = std::min(y0, y);
+    y1 = y + 1;
+  }
+  if (x0 < x1) U_MAPGENERATOR_vPictureChanged(pStamp, x0, x1, y0, y1);
+}
+
 void resample_window(MWL_OVERLAY* p, const WINDOW& win) {
   if (win.px0 >= win.px1 || win.py0 >= win.py1) return;
   const bool raw = MWShmGrid.bSurfaceIsRawData != FALSE;
@@ -334,6 +382,7 @@ namespace {
 void U_MAPGENERATOR_bInitMwlOverlay(MWL_OVERLAY* p, char* pMwlData) {
   if (p == nullptr || pMwlData == nullptr) return;
   p->ps32MapWeaverBuffer = reinterpret_cast<U8*>(pMwlData);
+  U_MAPGENERATOR_vPictureRewritten(&p->sPicture);
   p->m_dRangeMin = 0.0;
   p->m_dRangeMinInUse = 99.0;
   p->m_dRangeMax = 30.0;
@@ -398,6 +447,7 @@ BOOLEAN U_MAPGENERATOR_bUpdateMWLBufferResample_V2(MWL_OVERLAY* p, BOOLEAN bFreq
   if (!MWShmGrid.bValid || !U_MAPGENERATOR_bGetMapWeaverBoundary(&g.w, &g.s, &g.e, &g.n)) {
     p->MapLabels.bValid = FALSE;
     std::fill_n(p->ps32MapWeaverBuffer, MWL_PIC_BYTES, static_cast<U8>(p->s32MapWeaverTransparentColorIndex));
+    U_MAPGENERATOR_vPictureRewritten(&p->sPicture);
     return FALSE;
   }
 
@@ -449,6 +499,7 @@ BOOLEAN U_MAPGENERATOR_bUpdateMWLBufferResample_V2(MWL_OVERLAY* p, BOOLEAN bFreq
       refresh_latest(xMin, xMax, yMin, yMax);
       u32LatestMwlSequencyNo = seq;
     }
+    mapgenerator_detail::keep_before_redraw(p->ps32MapWeaverBuffer, kPic, kPic);
     std::fill_n(p->ps32MapWeaverBuffer, MWL_PIC_BYTES, static_cast<U8>(p->s32MapWeaverTransparentColorIndex));
     full = true;
     U_MAPGENERATOR_bInvalidAllLabels(p);
@@ -491,7 +542,16 @@ BOOLEAN U_MAPGENERATOR_bUpdateMWLBufferResample_V2(MWL_OVERLAY* p, BOOLEAN bFreq
   mapgenerator_detail::resample_window(p, win);
   S32 nLevCorr = 0, nLevCorr2 = 0;
   double sp = 0.0;
-  if (mapgenerator_detail::paint_window(p, win, dOffset, &nLevCorr, &nLevCorr2, &sp)) {
+  const bool contoured = mapgenerator_detail::paint_window(p, win, dOffset, &nLevCorr, &nLevCorr2, &sp);
+  // The picture is written: in full, or the window's pixels.
+  if (full) {
+    mapgenerator_detail::stamp_redraw(&p->sPicture, p->ps32MapWeaverBuffer, kPic, kPic);
+  } else if (win.px0 < win.px1 && win.py0 < win.py1) {
+    U_MAPGENERATOR_vPictureChanged(&p->sPicture, win.px0, win.px1, kPic - win.py1, kPic - win.py0);
+  } else {
+    U_MAPGENERATOR_vPictureChanged(&p->sPicture, 0, 0, 0, 0);
+  }
+  if (contoured) {
     U_MAPGENERATOR_vLabelPass(p, nLevCorr, nLevCorr2, sp);
   } else if (!MWShmGrid.bSurfaceIsRawData) {
     p->MapLabels.bValid = FALSE;

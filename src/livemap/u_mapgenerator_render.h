@@ -58,10 +58,22 @@ struct MWL_LABELS {
   MWL_DEPTH_LABEL eDepthLabels[MWL_LABEL_CELLS][MWL_LABEL_CELLS];  // [i along x][j along y]
 };
 
+// Which picture a buffer holds and what its last write changed: the bytes
+// of columns [s32X0, s32X1) of rows [s32Y0, s32Y1) as stored, over the
+// picture of generation u32Before (0: anything may have changed). Every
+// write gives the buffer a generation no picture has had, but a full redraw
+// that left every byte as it was keeps the one it had.
+struct MWL_PICTURE_STAMP {
+  U32 u32Generation;
+  U32 u32Before;
+  S32 s32X0, s32X1, s32Y0, s32Y1;
+};
+
 // The depth picture of one pane. Settings come in pairs: the wanted value and
 // the InUse copy the picture was last drawn with.
 struct MWL_OVERLAY {
   U8* ps32MapWeaverBuffer;  // 1600 × 1600 colour indexes, rows bottom-up
+  MWL_PICTURE_STAMP sPicture;
   double dScale;            // grid cells per picture pixel
   double dLastScale;
   U32 u32SequencyNoLast;
@@ -111,6 +123,7 @@ struct MWL_OVERLAY {
 // The bottom-type picture of one pane.
 struct BT_OVERLAY {
   U8* ps32BtBuffer;  // 1024 × 1024 bytes, rows bottom-up
+  MWL_PICTURE_STAMP sPicture;
   double dScale;
   double dLastScale;
   U32 u32SequencyNoLast;
@@ -148,6 +161,16 @@ extern U8 pBTOverlayRight[MWL_BT_BYTES];
 // ---- Module state shared by both panes ----
 extern S16 s16LatestMwlDepthBufferV2[1024 * 1024];  // grid [x][y] at y × 1024 + x
 extern U32 u32LatestMwlSequencyNo;
+
+// A number no picture generation has had yet in this process (both
+// pictures of both panes draw from it, so a record set up again never
+// repeats an earlier one).
+U32 U_MAPGENERATOR_u32NewPictureGeneration();
+// The stamp of a picture written anew as a whole.
+void U_MAPGENERATOR_vPictureRewritten(MWL_PICTURE_STAMP* pStamp);
+// The stamp of a picture of which only the stored rows [y0, y1) of columns
+// [x0, x1) were written.
+void U_MAPGENERATOR_vPictureChanged(MWL_PICTURE_STAMP* pStamp, S32 x0, S32 x1, S32 y0, S32 y1);
 
 // ---- Depth picture ----
 // Palettes, the default bottom-type tables and the latest depth buffer

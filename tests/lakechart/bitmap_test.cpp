@@ -3,6 +3,8 @@
 // rotate-copy's window and quarter turns, and the card byte-order readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -270,12 +272,34 @@ TEST_F(ClBitmaps, RotateCopyLeavesWhatFallsOutsideTheSource) {
   }
   // Wholly outside: nothing written. No pixels: nothing written.
   std::vector<unsigned char> far(15, 0xEE);
-  BmRotateCopy(&src, 100, -50, 37, far.data(), 5, 3);
+  EXPECT_FALSE(BmRotateCopy(&src, 100, -50, 37, far.data(), 5, 3));
   for (const unsigned char b : far) EXPECT_EQ(0xEE, b);
   BmBitmap empty;
   BmInit(&empty);
-  BmRotateCopy(&empty, 0, 0, 0, far.data(), 5, 3);
+  EXPECT_FALSE(BmRotateCopy(&empty, 0, 0, 0, far.data(), 5, 3));
   for (const unsigned char b : far) EXPECT_EQ(0xEE, b);
+  BmDestroy(&src);
+}
+
+// TRUE exactly when every destination byte was written: the window of a
+// source as large as the target on it and on each side one pixel off.
+TEST_F(ClBitmaps, RotateCopySaysWhetherEveryByteWasWritten) {
+  BmBitmap src;
+  ASSERT_TRUE(BmCreate(&src, 5, 3, nullptr));
+  std::memset(src.pData, 7, 15);
+  const struct {
+    int cx, cy, angle;
+    bool whole;
+  } cases[] = {
+      {2, 1, 0, true},  {1, 1, 0, false}, {3, 1, 0, false}, {2, 0, 0, false},
+      {2, 2, 0, false}, {2, 1, 180, true}, {2, 1, 90, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<unsigned char> dst(15, 0xEE);
+    const bool whole = BmRotateCopy(&src, c.cx, c.cy, c.angle, dst.data(), 5, 3) != FALSE;
+    EXPECT_EQ(whole, c.whole) << c.cx << "," << c.cy << " at " << c.angle;
+    EXPECT_EQ(whole, std::count(dst.begin(), dst.end(), 0xEE) == 0) << c.cx << "," << c.cy << " at " << c.angle;
+  }
   BmDestroy(&src);
 }
 

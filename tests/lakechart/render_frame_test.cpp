@@ -32,6 +32,11 @@ using lakerender_test::request_at;
 constexpr double kE0 = 500000.0;  // the builder's lake centre
 constexpr double kN0 = 5000000.0;
 
+CL_BOOL count_polls(ClInstanceHandle, void* counter) {
+  ++*static_cast<int*>(counter);
+  return FALSE;
+}
+
 CL_BOOL abort_now(ClInstanceHandle, void* counter) {
   ++*static_cast<int*>(counter);
   return TRUE;
@@ -560,6 +565,59 @@ TEST_F(RenderTest, ARepeatedViewIsDrawnAsAFirstRenderAndEveryChangeAnew) {
   ClSetLayerType(0);
   SetOverlayInProgressSC(0);
   EXPECT_EQ(draw(inst_, base), first) << "back to the chart";
+  // A target of another size.
+  Picture wide(240, 120, 0);
+  ClRenderChartParams p = base;
+  ASSERT_EQ(clError_Success, ClRenderChart(inst_, &p, &wide.bitmap, nullptr, nullptr));
+  ClInstanceHandle other = ClCreateInstance(slot_.slot().c_str(), nullptr);
+  ASSERT_NE(other, nullptr);
+  Picture want(240, 120, 0);
+  p = base;
+  ASSERT_EQ(clError_Success, ClRenderChart(other, &p, &want.bitmap, nullptr, nullptr));
+  ClDestroyInstance(other);
+  EXPECT_EQ(wide.pixels, want.pixels) << "a wider target";
+}
+
+// A repeated view is copied from the picture the last render left: it reads
+// nothing of the card (its fonts taken away, it is drawn as before), while
+// any other view is rendered and needs them.
+TEST_F(RenderTest, ARepeatedViewIsTakenFromTheKeptPictureWithoutReadingTheCard) {
+  ASSERT_NE(open(), nullptr);
+  ClRenderChartParams base = request_at(kE0 + 120, kN0 - 80, 4.0);
+  base.bIsNorthUp = FALSE;
+  base.iHeadingRotation = 37;
+  base.iWantContourLines = 1;
+  const Drawn first = draw(inst_, base);
+  const std::string fonts = slot_.folder() + "fonts.txt";
+  std::filesystem::rename(fonts, fonts + ".away");
+  EXPECT_EQ(draw(inst_, base), first);
+  ClRenderChartParams moved = base;
+  moved.dblLatitude += 0.0004;  // the same turn
+  Picture pic(200, 120, 0);
+  EXPECT_EQ(clError_FontFileIo, ClRenderChart(inst_, &moved, &pic.bitmap, nullptr, nullptr));
+  // The failed render of the moved view took the kept picture with it:
+  // the moved view again is rendered again, and fails again.
+  ClRenderChartParams movedAgain = base;  // the render turned the scale of the first to the grid
+  movedAgain.dblLatitude += 0.0004;
+  EXPECT_EQ(clError_FontFileIo, ClRenderChart(inst_, &movedAgain, &pic.bitmap, nullptr, nullptr));
+  std::filesystem::rename(fonts + ".away", fonts);
+  EXPECT_EQ(draw(inst_, base), first);
+  // The caller's abort callback is asked as often by a kept picture as by
+  // the render that drew it.
+  int drawnPolls = 0;
+  int keptPolls = 0;
+  ClRenderChartParams p1 = moved;
+  ASSERT_EQ(clError_Success, ClRenderChart(inst_, &p1, &pic.bitmap, count_polls, &drawnPolls));
+  ClRenderChartParams p2 = moved;
+  ASSERT_EQ(clError_Success, ClRenderChart(inst_, &p2, &pic.bitmap, count_polls, &keptPolls));
+  EXPECT_GT(drawnPolls, 0);
+  EXPECT_EQ(keptPolls, drawnPolls);
+  // The position a pixel stands for follows the kept render as it follows
+  // a drawn one.
+  int x = 0, y = 0;
+  EXPECT_TRUE(ClCalcPixelCoord(inst_, &p2, &pic.bitmap, p2.dblLatitude, p2.dblLongitude, &x, &y));
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(y, 60);
 }
 
 }  // namespace

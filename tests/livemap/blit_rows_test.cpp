@@ -392,6 +392,260 @@ TEST_F(BlitRowsTest, TheBottomTypeBlitMatchesThePlainWalk) {
   }
 }
 
+// ---- Samples kept between frames ----
+
+// The stamp of a picture of generation g, its last write unknown.
+MWL_PICTURE_STAMP stamp_of(U32 g) { return MWL_PICTURE_STAMP{g, 0, 0, 0, 0, 0}; }
+
+// The chart of `from` into `to`, a canvas of the same size.
+void same_chart(const Canvas& from, Canvas* to) {
+  std::memcpy(to->words.data(), from.words.data(), from.words.size() * sizeof(U32));
+}
+
+// One depth blit's inputs.
+struct DepthScene {
+  std::vector<U8> pic;
+  IMAGE32 img{};
+  std::unique_ptr<MWL_OVERLAY> ov = std::make_unique<MWL_OVERLAY>();
+  double angle = 0.0;
+  S32 cl = 0, cb = 0, cw = 0, ch = 0;
+  U32 generation = 1;
+};
+
+// Every frame of the kept blit, whether it samples again or blends the kept
+// samples, draws what the blit without a memo draws over the same chart; a
+// frame follows each change of one input the samples are taken from.
+TEST_F(BlitRowsTest, TheKeptDepthBlitDrawsWhatTheUnkeptOneDrawsWhateverChanged) {
+  std::mt19937 rng(179);
+  using Change = void (*)(DepthScene&, std::mt19937&);
+  const struct {
+    const char* what;
+    Change change;
+  } changes[] = {
+      {"nothing (the kept samples)", [](DepthScene&, std::mt19937&) {}},
+      {"the picture and its generation",
+       [](DepthScene& s, std::mt19937& r) {
+         for (U8& v : s.pic) v = static_cast<U8>(r() % 3 == 0 ? r() % 34 : v);
+         ++s.generation;
+       }},
+      {"the palette", [](DepthScene&, std::mt19937& r) { random_palette(r); }},
+      {"the angle", [](DepthScene& s, std::mt19937&) { s.angle += 0.01; }},
+      {"the angle to none", [](DepthScene& s, std::mt19937&) { s.angle = 0.0; }},
+      {"the pane's clip", [](DepthScene& s, std::mt19937&) { s.cl += 1; }},
+      {"the picture point", [](DepthScene& s, std::mt19937&) { s.ov->dScrCenterPixX += 0.37; }},
+      {"the drawn window", [](DepthScene& s, std::mt19937&) { s.ov->s32FrameMaxX -= 3; }},
+      {"the transparent index", [](DepthScene& s, std::mt19937&) { s.ov->s32MapWeaverTransparentColorIndex = 3; }},
+      {"nothing again", [](DepthScene&, std::mt19937&) {}},
+  };
+  for (int scene = 0; scene < 40; ++scene) {
+    random_palette(rng);
+    DepthScene s;
+    const S32 w = 20 + static_cast<S32>(rng() % 150);
+    const S32 h = 20 + static_cast<S32>(rng() % 150);
+    s.pic = patchy_picture(rng, w, h, 34, 31);
+    s.img = IMAGE32{s.pic.data(), nullptr, w, h, 0};
+    s.ov->s32MapWeaverTransparentColorIndex = 31;
+    s.ov->dScrCenterPixX = static_cast<double>(rng() % (10 * w + 1)) / 10.0;
+    s.ov->dScrCenterPixY = static_cast<double>(rng() % (10 * h + 1)) / 10.0;
+    s.ov->s32FrameMinX = 0;
+    s.ov->s32FrameMaxX = w;
+    s.ov->s32FrameMinY = MWL_PIC_SIZE - h;
+    s.ov->s32FrameMaxY = MWL_PIC_SIZE;
+    s.cw = 100 + static_cast<S32>(rng() % 200);
+    s.ch = 60 + static_cast<S32>(rng() % 150);
+    s.cl = static_cast<S32>(rng() % 20);
+    s.cb = static_cast<S32>(rng() % 20);
+    s.angle = scene % 4 == 0 ? 0.0 : (static_cast<double>(rng() % 200000) / 100000.0 - 1.0) * M_PI;
+    MWL_BLIT_MEMO memo;
+    for (const auto& c : changes) {
+      c.change(s, rng);
+      Canvas kept(static_cast<U32>(s.cw + 40), static_cast<U32>(s.ch + 40));
+      random_chart(rng, &kept);  // a new chart under every frame
+      Canvas unkept(static_cast<U32>(kept.bmp.pixels_wide), static_cast<U32>(kept.bmp.pixels_high));
+      same_chart(kept, &unkept);
+      vPutRotatedMWL_V2Kept(&kept.bmp, &s.img, s.angle, s.cl, s.cb, s.cw, s.ch, s.ov.get(), stamp_of(s.generation), &memo);
+      vPutRotatedMWL_V2(&unkept.bmp, &s.img, s.angle, s.cl, s.cb, s.cw, s.ch, s.ov.get());
+      ASSERT_TRUE(same_pixels(kept, unkept)) << "scene " << scene << " after a change of " << c.what;
+    }
+  }
+}
+
+// The generation names the picture's content: a frame of the same
+// generation blends the samples kept, even when the bytes were changed
+// behind its back; a new generation samples the new bytes.
+TEST_F(BlitRowsTest, AFrameOfTheSameGenerationBlendsTheKeptSamples) {
+  std::mt19937 rng(5);
+  random_palette(rng);
+  DepthScene s;
+  s.pic = patchy_picture(rng, 120, 120, 22, 31);
+  const std::vector<U8> before = s.pic;
+  s.img = IMAGE32{s.pic.data(), nullptr, 120, 120, 0};
+  s.ov->s32MapWeaverTransparentColorIndex = 31;
+  s.ov->dScrCenterPixX = 60.3;
+  s.ov->dScrCenterPixY = 59.8;
+  s.ov->s32FrameMinX = 0;
+  s.ov->s32FrameMaxX = 120;
+  s.ov->s32FrameMinY = MWL_PIC_SIZE - 120;
+  s.ov->s32FrameMaxY = MWL_PIC_SIZE;
+  MWL_BLIT_MEMO memo;
+  for (const double angle : {0.0, 0.5}) {
+    SCOPED_TRACE(angle);
+    Canvas first(160, 120);
+    random_chart(rng, &first);
+    vPutRotatedMWL_V2Kept(&first.bmp, &s.img, angle, 0, 0, 160, 120, s.ov.get(), stamp_of(s.generation), &memo);
+    for (U8& v : s.pic) v = static_cast<U8>((v + 1) % 22);
+    Canvas kept(160, 120);
+    random_chart(rng, &kept);
+    Canvas old(static_cast<U32>(kept.bmp.pixels_wide), static_cast<U32>(kept.bmp.pixels_high));
+    same_chart(kept, &old);
+    Canvas fresh(static_cast<U32>(kept.bmp.pixels_wide), static_cast<U32>(kept.bmp.pixels_high));
+    same_chart(kept, &fresh);
+    vPutRotatedMWL_V2Kept(&kept.bmp, &s.img, angle, 0, 0, 160, 120, s.ov.get(), stamp_of(s.generation), &memo);
+    vPutRotatedMWL_V2(&fresh.bmp, &s.img, angle, 0, 0, 160, 120, s.ov.get());
+    std::vector<U8> now = s.pic;
+    s.pic = before;
+    vPutRotatedMWL_V2(&old.bmp, &s.img, angle, 0, 0, 160, 120, s.ov.get());
+    EXPECT_TRUE(same_pixels(kept, old));
+    EXPECT_FALSE(same_pixels(kept, fresh));
+    s.pic = now;
+    ++s.generation;
+    Canvas next(static_cast<U32>(fresh.bmp.pixels_wide), static_cast<U32>(fresh.bmp.pixels_high));
+    same_chart(fresh, &next);
+    Canvas want(static_cast<U32>(fresh.bmp.pixels_wide), static_cast<U32>(fresh.bmp.pixels_high));
+    same_chart(fresh, &want);
+    vPutRotatedMWL_V2Kept(&next.bmp, &s.img, angle, 0, 0, 160, 120, s.ov.get(), stamp_of(s.generation), &memo);
+    vPutRotatedMWL_V2(&want.bmp, &s.img, angle, 0, 0, 160, 120, s.ov.get());
+    EXPECT_TRUE(same_pixels(next, want));
+    s.pic = before;
+    ++s.generation;
+  }
+}
+
+// One bottom-type blit's inputs.
+struct BottomScene {
+  std::vector<U8> pic;
+  IMAGE32 img{};
+  std::unique_ptr<BT_OVERLAY> bt = std::make_unique<BT_OVERLAY>();
+  double angle = 0.0;
+  U32 generation = 1;
+};
+
+TEST_F(BlitRowsTest, TheKeptBottomTypeBlitDrawsWhatTheUnkeptOneDrawsWhateverChanged) {
+  std::mt19937 rng(1790);
+  using Change = void (*)(BottomScene&, std::mt19937&);
+  const struct {
+    const char* what;
+    Change change;
+  } changes[] = {
+      {"nothing (the kept samples)", [](BottomScene&, std::mt19937&) {}},
+      {"the picture and its generation",
+       [](BottomScene& s, std::mt19937& r) {
+         for (U8& v : s.pic) v = static_cast<U8>(r() % 3 == 0 ? r() : v);
+         ++s.generation;
+       }},
+      {"a colour", [](BottomScene& s, std::mt19937&) { s.bt->BTColor[5].g ^= 0x40; }},
+      {"the opacity", [](BottomScene& s, std::mt19937&) { s.bt->u16BTTransparency = 77; }},
+      {"the transparent index", [](BottomScene& s, std::mt19937&) { s.bt->s32BTTransparentColorIndex = 7; }},
+      {"the scale", [](BottomScene& s, std::mt19937&) { s.bt->dScale = s.bt->dScale < 1.0 ? 1.3 : 0.6; }},
+      {"the picture point", [](BottomScene& s, std::mt19937&) { s.bt->dScrCenterPixY += 0.61; }},
+      {"the angle", [](BottomScene& s, std::mt19937&) { s.angle += 0.02; }},
+      {"nothing again", [](BottomScene&, std::mt19937&) {}},
+  };
+  for (int scene = 0; scene < 20; ++scene) {
+    BottomScene s;
+    for (Union_CLR& c : s.bt->BTColor) c = Union_CLR{static_cast<U8>(rng()), static_cast<U8>(rng()), static_cast<U8>(rng()), 255};
+    s.bt->bValidBT = TRUE;
+    s.bt->u16BTTransparency = scene % 2 == 0 ? 256 : 180;
+    s.bt->s32BTTransparentColorIndex = 29;
+    const S32 side = 64 + static_cast<S32>(rng() % 200);
+    s.pic = patchy_picture(rng, side, side, 256, (29 + 2) * 8);
+    s.img = IMAGE32{s.pic.data(), nullptr, side, side, 0};
+    s.bt->dScale = scene % 3 == 0 ? 1.0 : 0.5;
+    s.bt->dScrCenterPixX = static_cast<double>(rng() % (10 * side)) / 10.0;
+    s.bt->dScrCenterPixY = static_cast<double>(rng() % (10 * side)) / 10.0;
+    s.angle = (static_cast<double>(rng() % 200000) / 100000.0 - 1.0) * M_PI;
+    MWL_BLIT_MEMO memo;
+    for (const auto& c : changes) {
+      c.change(s, rng);
+      Canvas kept(260, 150);
+      random_chart(rng, &kept);
+      Canvas unkept(static_cast<U32>(kept.bmp.pixels_wide), static_cast<U32>(kept.bmp.pixels_high));
+      same_chart(kept, &unkept);
+      vPutRotatedBTKept(&kept.bmp, &s.img, s.angle, 7, 2, 250, 140, s.bt.get(), stamp_of(s.generation), &memo);
+      vPutRotatedBT(&unkept.bmp, &s.img, s.angle, 7, 2, 250, 140, s.bt.get());
+      ASSERT_TRUE(same_pixels(kept, unkept)) << "scene " << scene << " after a change of " << c.what;
+    }
+    // The same generation with other bytes: the kept samples are blended.
+    const std::vector<U8> before = s.pic;
+    for (U8& v : s.pic) v = static_cast<U8>(v + 8);
+    Canvas kept(260, 150);
+    random_chart(rng, &kept);
+    Canvas old(static_cast<U32>(kept.bmp.pixels_wide), static_cast<U32>(kept.bmp.pixels_high));
+    same_chart(kept, &old);
+    vPutRotatedBTKept(&kept.bmp, &s.img, s.angle, 7, 2, 250, 140, s.bt.get(), stamp_of(s.generation), &memo);
+    s.pic = before;
+    vPutRotatedBT(&old.bmp, &s.img, s.angle, 7, 2, 250, 140, s.bt.get());
+    ASSERT_TRUE(same_pixels(kept, old)) << "scene " << scene;
+  }
+}
+
+// A write of a known rectangle over the kept generation: only the runs that
+// read it are sampled again, and every frame still draws what the unkept
+// blit draws; rectangles at the picture's edges and inside, one pixel wide
+// or larger, at angles that sample nearest and bilinear.
+TEST_F(BlitRowsTest, AfterAWriteOfAKnownRectangleTheKeptBlitsDrawWhatTheUnkeptOnesDraw) {
+  std::mt19937 rng(1791);
+  for (int scene = 0; scene < 60; ++scene) {
+    random_palette(rng);
+    const S32 side = 40 + static_cast<S32>(rng() % 120);
+    std::vector<U8> pic = patchy_picture(rng, side, side, 34, 31);
+    const IMAGE32 img{pic.data(), nullptr, side, side, 0};
+    auto ov = std::make_unique<MWL_OVERLAY>();
+    ov->s32MapWeaverTransparentColorIndex = 31;
+    ov->dScrCenterPixX = side / 2.0 + 0.3;
+    ov->dScrCenterPixY = side / 2.0 - 0.2;
+    ov->s32FrameMinX = 0;
+    ov->s32FrameMaxX = side;
+    ov->s32FrameMinY = MWL_PIC_SIZE - side;
+    ov->s32FrameMaxY = MWL_PIC_SIZE;
+    auto bt = std::make_unique<BT_OVERLAY>();
+    for (Union_CLR& c : bt->BTColor) c = Union_CLR{static_cast<U8>(rng()), static_cast<U8>(rng()), static_cast<U8>(rng()), 255};
+    bt->bValidBT = TRUE;
+    bt->u16BTTransparency = 180;
+    bt->s32BTTransparentColorIndex = 29;
+    bt->dScale = scene % 3 == 0 ? 1.0 : 0.5;
+    bt->dScrCenterPixX = side / 2.0 + 0.1;
+    bt->dScrCenterPixY = side / 2.0 + 0.4;
+    const double angle = scene % 4 == 0 ? 0.0 : (static_cast<double>(rng() % 200000) / 100000.0 - 1.0) * M_PI;
+    MWL_BLIT_MEMO depthMemo, bottomMemo;
+    MWL_PICTURE_STAMP stamp{1, 0, 0, 0, 0, 0};
+    for (int write = 0; write < 6; ++write) {
+      if (write > 0) {
+        // A rectangle of the picture rewritten, its stamp as a writer sets it.
+        const S32 x0 = write == 1 ? 0 : static_cast<S32>(rng() % side);
+        const S32 y0 = write == 2 ? side - 1 : static_cast<S32>(rng() % side);
+        const S32 x1 = std::min(side, x0 + 1 + static_cast<S32>(rng() % (write == 3 ? 1 : 20)));
+        const S32 y1 = std::min(side, y0 + 1 + static_cast<S32>(rng() % 20));
+        for (S32 y = y0; y < y1; ++y) {
+          for (S32 x = x0; x < x1; ++x) pic[static_cast<size_t>(y * side + x)] = static_cast<U8>(rng() % 256);
+        }
+        stamp = MWL_PICTURE_STAMP{stamp.u32Generation + 1, stamp.u32Generation, x0, x1, y0, y1};
+      }
+      Canvas kept(200, 150);
+      random_chart(rng, &kept);
+      Canvas unkept(200, 150);
+      same_chart(kept, &unkept);
+      vPutRotatedMWL_V2Kept(&kept.bmp, &img, angle, 0, 0, 200, 150, ov.get(), stamp, &depthMemo);
+      vPutRotatedBTKept(&kept.bmp, &img, angle, 0, 0, 200, 150, bt.get(), stamp, &bottomMemo);
+      vPutRotatedMWL_V2(&unkept.bmp, &img, angle, 0, 0, 200, 150, ov.get());
+      vPutRotatedBT(&unkept.bmp, &img, angle, 0, 0, 200, 150, bt.get());
+      ASSERT_TRUE(same_pixels(kept, unkept)) << "scene " << scene << " write " << write << " angle " << angle
+                                             << " rectangle " << stamp.s32X0 << ".." << stamp.s32X1 << " x "
+                                             << stamp.s32Y0 << ".." << stamp.s32Y1;
+    }
+  }
+}
+
 TEST(BlendRun, EveryPixelOfARunIsTheOnePixelBlend) {
   // Every 565 value against weights and bytes on and around their bounds.
   const U16 weights[] = {0, 1, 2, 127, 128, 255, 256};

@@ -3,6 +3,9 @@
 // fraction, and which changes redraw in full.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "render_env.h"
 #include "support/log_capture.h"
 
@@ -151,6 +154,63 @@ TEST_F(BtTest, OneStepRewritesTheLastRangePlusOneCellTwoStepsRedrawInFull) {
   bt->ps32BtBuffer[0] = 1;
   update();
   EXPECT_EQ(bt->ps32BtBuffer[0], 1);
+}
+
+// As for the depth picture: a new generation after every write, and a full
+// redraw that leaves every byte as it was keeps it.
+TEST_F(BtTest, EveryWriteOfThePictureGivesItANewGeneration) {
+  fill_bt([](S32, S32) { return S16{50}; });
+  const struct {
+    const char* what;
+    void (*before)(BT_OVERLAY*);
+    BOOLEAN frequent;
+    bool written;
+  } steps[] = {
+      {"the first update", [](BT_OVERLAY*) {}, FALSE, true},
+      {"nothing new", [](BT_OVERLAY*) {}, FALSE, false},
+      {"a frequent update", [](BT_OVERLAY*) {}, TRUE, false},
+      {"one step of the gridder",
+       [](BT_OVERLAY*) {
+         fill_bt([](S32, S32) { return S16{0}; });
+         set_last(300, 310, 400, 410);
+         step(1);
+       },
+       FALSE, true},
+      {"nothing new again", [](BT_OVERLAY*) {}, FALSE, false},
+      {"a jump of the counter over the cells the step left", [](BT_OVERLAY*) { step(2); }, FALSE, true},
+      {"a jump of the counter, the grid as it was", [](BT_OVERLAY*) { step(2); }, FALSE, false},
+      {"a jump over one changed cell",
+       [](BT_OVERLAY*) {
+         bt_array()[1000][10] = 40;
+         step(2);
+       },
+       FALSE, true},
+      {"a range change", [](BT_OVERLAY* o) { o->m_s32BTBHMaxRange = 4; }, FALSE, true},
+      {"no bottom type", [](BT_OVERLAY*) { MWShmGrid.bValidBT = FALSE; }, FALSE, true},
+  };
+  for (const auto& st : steps) {
+    SCOPED_TRACE(st.what);
+    const U32 generation = bt->sPicture.u32Generation;
+    const std::vector<U8> before(bt->ps32BtBuffer, bt->ps32BtBuffer + MWL_BT_BYTES);
+    st.before(bt);
+    update(st.frequent);
+    EXPECT_EQ(bt->sPicture.u32Generation != generation, st.written);
+    if (!std::equal(before.begin(), before.end(), bt->ps32BtBuffer)) {
+      EXPECT_NE(bt->sPicture.u32Generation, generation);
+    }
+    // A write stamped as a rectangle over the picture before changed nothing
+    // outside it.
+    const MWL_PICTURE_STAMP& s = bt->sPicture;
+    if (st.written && s.u32Before == generation) {
+      for (S32 k = 0; k < MWL_BT_BYTES; ++k) {
+        const S32 x = k % kGrid, y = k / kGrid;
+        const bool inside = x >= s.s32X0 && x < s.s32X1 && y >= s.s32Y0 && y < s.s32Y1;
+        if (!inside) {
+          ASSERT_EQ(bt->ps32BtBuffer[k], before[static_cast<size_t>(k)]) << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(BtTest, ACounterThatStartedAgainIsDrawnInFull) {

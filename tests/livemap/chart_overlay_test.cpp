@@ -649,4 +649,45 @@ TEST_F(ChartOverlayTest, RebuildZeroesTheFourSequenceNumbersAtTheNextFrame) {
   EXPECT_EQ(BTRenderingOverlayRight.u32SequencyNoLast, 0u);
 }
 
+// The chart image under the map is drawn again for every frame: a frame
+// whose map and view did not change (its samples kept) draws what the first
+// drew; one after a step of the gridder shows the step as a pane drawn from
+// nothing does; at 30° with both pictures half opaque.
+TEST_F(ChartOverlayTest, ARepeatedFrameDrawsTheFirstAndAFrameAfterAStepShowsTheStep) {
+  cache("SACT", 50);
+  cache("SABL", 1);
+  cache("SAHL", 50);
+  nvi.RotContext.AngleRad = 30.0 * M_PI / 180.0;
+  nvi.nChartRotation = 30;
+  fill_depth([](S32 x, S32 y) { return static_cast<S16>(200 + x / 3 + y / 5); });
+  fill_bt([](S32 x, S32 y) { return static_cast<S16>((x / 7 + y / 11) % 80); });
+  step(2);
+  render();
+  const std::vector<COLOR> first = pixels;
+  ASSERT_GT(std::count_if(first.begin(), first.end(), [](COLOR c) { return c != kBack; }), kW * kH / 2);
+  for (int frame = 0; frame < 2; ++frame) {
+    clear();
+    render();
+    ASSERT_EQ(pixels, first) << "frame " << frame;
+  }
+  // One sub-tile deeper, bottom type and depth.
+  for (S32 x = 480; x < 540; ++x) {
+    for (S32 y = 480; y < 540; ++y) {
+      depth_array()[x][y] = 1500;
+      bt_array()[x][y] = 75;
+    }
+  }
+  set_last(480, 540, 480, 540);
+  step(1);
+  clear();
+  render();
+  const std::vector<COLOR> after = pixels;
+  EXPECT_NE(after, first);
+  // The same map drawn into a pane set up again from nothing.
+  T_NAV_vResetRenderMWLForTests();
+  clear();
+  render();
+  EXPECT_EQ(after, pixels);
+}
+
 }  // namespace chart_overlay_test

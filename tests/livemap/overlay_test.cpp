@@ -169,6 +169,74 @@ TEST_F(RenderTest, AMoveDuringAFrequentUpdateEmptiesTheWindowAndPaintsNothing) {
   EXPECT_EQ(update(TRUE), TRUE);
 }
 
+// The picture's generation (what the pane's blit keeps its samples by) is
+// new after every update that writes the picture, and a full redraw that
+// leaves every byte as it was keeps it.
+TEST_F(RenderTest, EveryWriteOfThePictureGivesItANewGeneration) {
+  fill_depth(slope);
+  enum Written { kKept, kNew, kIfBytesChanged };
+  const struct {
+    const char* what;
+    void (*before)(MWL_OVERLAY*);
+    BOOLEAN frequent;
+    Written written;
+  } steps[] = {
+      {"the first update", [](MWL_OVERLAY*) {}, FALSE, kNew},
+      {"nothing new", [](MWL_OVERLAY*) {}, FALSE, kKept},
+      {"a frequent update", [](MWL_OVERLAY*) {}, TRUE, kKept},
+      {"a jump of the counter, the grid as it was", [](MWL_OVERLAY*) { step(2); }, FALSE, kKept},
+      {"a jump of the counter over a changed sub-tile",
+       [](MWL_OVERLAY*) {
+         for (S32 x = 300; x < 340; ++x) {
+           for (S32 y = 600; y < 630; ++y) depth_array()[x][y] = 1500;
+         }
+         step(2);
+       },
+       FALSE, kNew},
+      {"one step of the gridder",
+       [](MWL_OVERLAY*) {
+         for (S32 x = 500; x < 520; ++x) {
+           for (S32 y = 500; y < 520; ++y) depth_array()[x][y] = 900;
+         }
+         set_last(500, 520, 500, 520);
+         step(1);
+       },
+       FALSE, kNew},
+      {"nothing new again", [](MWL_OVERLAY*) {}, FALSE, kKept},
+      {"an opacity change (a full redraw)", [](MWL_OVERLAY* o) { o->m_dTransparency = 0.9; }, FALSE,
+       kIfBytesChanged},
+      {"the grid gone", [](MWL_OVERLAY*) { MWShmGrid.bValid = FALSE; }, FALSE, kNew},
+      {"the grid back, its counter as it was", [](MWL_OVERLAY*) { MWShmGrid.bValid = TRUE; }, FALSE, kKept},
+      {"the next step", [](MWL_OVERLAY*) { step(1); }, FALSE, kNew},
+  };
+  for (const auto& st : steps) {
+    SCOPED_TRACE(st.what);
+    const U32 generation = p->sPicture.u32Generation;
+    const std::vector<U8> before = picture();
+    st.before(p);
+    update(st.frequent);
+    const bool changed = picture() != before;
+    const bool written = st.written == kIfBytesChanged ? changed : st.written == kNew;
+    EXPECT_EQ(p->sPicture.u32Generation != generation, written);
+    if (changed) {
+      EXPECT_NE(p->sPicture.u32Generation, generation);
+    }
+    // A write stamped as a rectangle over the picture before changed nothing
+    // outside it.
+    const MWL_PICTURE_STAMP& s = p->sPicture;
+    if (written && s.u32Before == generation) {
+      const std::vector<U8> after = picture();
+      for (S32 k = 0; k < MWL_PIC_BYTES; ++k) {
+        const S32 x = k % kPic, y = k / kPic;
+        const bool inside = x >= s.s32X0 && x < s.s32X1 && y >= s.s32Y0 && y < s.s32Y1;
+        if (!inside) {
+          ASSERT_EQ(after[static_cast<size_t>(k)], before[static_cast<size_t>(k)]) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(RenderTest, ACounterThatStartedAgainIsDrawnInFull) {
   fill_depth(slope);
   ASSERT_TRUE(update());
