@@ -373,6 +373,18 @@ inline COLOR blend(COLOR d, U16 a, U16 tr, U16 tg, U16 tb) {
   return static_cast<COLOR>((r << 11) | (g << 5) | b);
 }
 
+// The same blend with the three channels in 16-bit lanes of one word (red,
+// green, blue from the top): each lane is the channel's sum as above, and
+// x / 255 is taken in every lane at once (no lane carries into the next).
+inline U64 spread(COLOR c) {
+  return (static_cast<U64>(c >> 11) << 32) | (static_cast<U64>((c >> 5) & 0x3F) << 16) | (c & 0x1Fu);
+}
+inline COLOR blend_spread(COLOR d, U16 a, U64 text) {
+  U64 x = a * text + static_cast<U64>(255 - a) * spread(d);
+  x = ((x + 0x0000000100010001ull + ((x >> 8) & 0x000000FF00FF00FFull)) >> 8) & 0x000000FF00FF00FFull;
+  return static_cast<COLOR>(((x >> 32) << 11) | (((x >> 16) & 0x3F) << 5) | (x & 0x1F));
+}
+
 // Eight pixels at once (the compiler keeps them in one vector).
 inline void blend8(COLOR* __restrict dst, const U8* __restrict src, U16 tr, U16 tg, U16 tb) {
   for (int x = 0; x < 8; ++x) dst[x] = blend(dst[x], src[x], tr, tg, tb);
@@ -459,7 +471,7 @@ struct Composite {
   std::vector<BatchPut> puts;
   bool apart = false;  // drawn put after put
   S32 xLo = 0, yTop = 0;
-  std::vector<U16> settledAt;
+  std::vector<U16> settledRuns;  // [first pixel, count] of each row's runs
   std::vector<COLOR> settled;
   std::vector<U16> blendAt;
   std::vector<U8> blend;
@@ -488,7 +500,7 @@ void draw_run(BITMAP* b, const GlyphRun& run, S32 x, PIXEL y, COLOR colour) {
 // Makes the composite of its puts; apart when the box is too large to address.
 void compose(const GlyphRun& run, Composite* comp) {
   const std::vector<BatchPut>& puts = comp->puts;
-  comp->settledAt.clear();
+  comp->settledRuns.clear();
   comp->settled.clear();
   comp->blendAt.clear();
   comp->blend.clear();
@@ -512,7 +524,7 @@ void compose(const GlyphRun& run, Composite* comp) {
   comp->yTop = yHi;
   if (!any) return;
   const S32 w = xHi - xLo + 1, h = yHi - yLo + 1;
-  if (w > 256 || h > 256) {
+  if (w > 255 || h > 256) {
     comp->apart = true;
     return;
   }
@@ -553,7 +565,15 @@ void compose(const GlyphRun& run, Composite* comp) {
       const COLOR t = puts[st[j] & 0xFF].colour;
       v = blend(v, static_cast<U16>(st[j] >> 8), (t >> 11) & 0x1F, (t >> 5) & 0x3F, t & 0x1F);
     }
-    comp->settledAt.push_back(at);
+    // Pixels of one row side by side extend one run (a row is narrower than
+    // 256: the next row's first pixel never follows on).
+    const size_t runs = comp->settledRuns.size();
+    if (runs >= 2 && comp->settledRuns[runs - 2] + comp->settledRuns[runs - 1] == at) {
+      ++comp->settledRuns[runs - 1];
+    } else {
+      comp->settledRuns.push_back(at);
+      comp->settledRuns.push_back(1);
+    }
     comp->settled.push_back(v);
   }
   for (size_t k = 0; k < puts.size(); ++k) {
@@ -567,22 +587,27 @@ void compose(const GlyphRun& run, Composite* comp) {
 }
 
 size_t composite_bytes(const Composite& comp) {
-  return sizeof comp + comp.puts.size() * sizeof(BatchPut) + comp.settledAt.size() * (sizeof(U16) + sizeof(COLOR)) +
+  return sizeof comp + comp.puts.size() * sizeof(BatchPut) + comp.settledRuns.size() * sizeof(U16) + comp.settled.size() * sizeof(COLOR) +
          comp.blendAt.size() * (sizeof(U16) + sizeof(U8));
 }
 
 void draw_composite(BITMAP* b, const Composite& comp, S32 x0, PIXEL y0) {
-  if (comp.settledAt.empty() && comp.blendAt.empty()) return;
+  if (comp.settled.empty() && comp.blendAt.empty()) return;
   COLOR* const origin = G_PIXEL_pcolRow(b, b->pixels_high_full_screen - 1 - (y0 + comp.yTop)) + x0 + comp.xLo;
   const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(b->__u32PixelWidthOfBuffer);
   auto pixel = [&](U16 at) { return origin + static_cast<std::ptrdiff_t>(at >> 8) * stride + (at & 0xFF); };
-  for (size_t i = 0; i < comp.settledAt.size(); ++i) *pixel(comp.settledAt[i]) = comp.settled[i];
+  const COLOR* colour = comp.settled.data();
+  for (size_t r = 0; r < comp.settledRuns.size(); r += 2) {
+    COLOR* d = pixel(comp.settledRuns[r]);
+    const U32 n = comp.settledRuns[r + 1];
+    for (U32 i = 0; i < n; ++i) d[i] = colour[i];
+    colour += n;
+  }
   for (size_t k = 0; k < comp.puts.size(); ++k) {
-    const COLOR c = comp.puts[k].colour;
-    const U16 tr = (c >> 11) & 0x1F, tg = (c >> 5) & 0x3F, tb = c & 0x1F;
+    const U64 text = spread(comp.puts[k].colour);
     for (U32 i = comp.blendsOfPut[k]; i < comp.blendsOfPut[k + 1]; ++i) {
       COLOR* d = pixel(comp.blendAt[i]);
-      *d = blend(*d, comp.blend[i], tr, tg, tb);
+      *d = blend_spread(*d, comp.blend[i], text);
     }
   }
 }

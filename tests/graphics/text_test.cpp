@@ -823,7 +823,7 @@ struct Put {
   COLOR colour;
 };
 
-constexpr S32 kW = 240, kH = 60;
+constexpr S32 kW = 320, kH = 60;
 
 void paint(Canvas& c) {
   for (PIXEL y = 0; y < kH; ++y)
@@ -946,6 +946,18 @@ TEST_F(TextBatch, KernedPairsAreTheirPutsOneAfterTheOther) {
     EXPECT_GT(expect_same(outlined(text, f26, {10, 30}, 0xF800, 0x07FF), text), 50) << text;
     EXPECT_GT(expect_same(outlined(text, &myriad_pro_fonts[0][30], {10, 15}, 0x07FF, 0xF800), text), 50) << text;
   }
+}
+
+// Names whose copies together span 255 columns and more (the widest that
+// is composed, and wider ones, drawn put after put).
+TEST_F(TextBatch, NamesAsWideAsTheComposedBoxAndWiderAreTheirPutsOneAfterTheOther) {
+  std::string name = "W";
+  while (G_TRUETYPE_M_u32GetWidth((name + "W").c_str(), f14) < 250) name += "W";
+  for (int more = 0; more < 4; ++more, name += "i") {
+    const S32 width = static_cast<S32>(G_TRUETYPE_M_u32GetWidth(name.c_str(), f14));
+    EXPECT_GT(expect_same(outlined(name, f14, {20, 30}, 0xF800, 0x001F), name), 200) << width;
+  }
+  EXPECT_GT(static_cast<S32>(G_TRUETYPE_M_u32GetWidth(name.c_str(), f14)), 256);
 }
 
 TEST_F(TextBatch, OtherTextsBetweenAndMorePutsThanOneBatchKeepsKeepTheirOrder) {
