@@ -269,7 +269,15 @@ struct RunCache {
   // still the one looked up while this is unchanged.
   U64 generation = 0;
   std::string key;  // the key being looked up, kept to spare an allocation a text
+  std::string lastKey;
+  const GlyphRun* last = nullptr;  // the run of lastKey, or none
 };
+
+const GlyphRun* remember(RunCache& c, const GlyphRun* run) {
+  c.lastKey = c.key;
+  c.last = run;
+  return run;
+}
 RunCache& run_cache() {
   static RunCache* const cache = new RunCache;
   return *cache;
@@ -281,6 +289,7 @@ void forget_runs() {
   c.glyphs.clear();
   c.glyphBytes = 0;
   c.compositeBytes = 0;
+  c.last = nullptr;
   ++c.generation;
 }
 
@@ -300,7 +309,10 @@ const GlyphRun* glyph_run(const char* pText, const FONT_DEF* f, FT_Size size) {
   c.key.append(reinterpret_cast<const char*>(&height), sizeof height);
   c.key.append(flags, sizeof flags);
   c.key.append(pText, bytes);
-  if (const auto hit = c.runs.find(c.key); hit != c.runs.end()) return &hit->second;
+  // A name is measured and put several times running: the last run found
+  // is asked first.
+  if (c.last != nullptr && c.key == c.lastKey) return c.last;
+  if (const auto hit = c.runs.find(c.key); hit != c.runs.end()) return remember(c, &hit->second);
 
   if (c.runs.size() >= kMaxRuns || c.glyphBytes > kMaxGlyphBytes) forget_runs();  // runs point into the glyphs
   GlyphRun run;
@@ -348,7 +360,7 @@ const GlyphRun* glyph_run(const char* pText, const FONT_DEF* f, FT_Size size) {
     run.inkRight = run.hasInk ? std::max(run.inkRight, right) : right;
     run.hasInk = true;
   }
-  return &c.runs.emplace(c.key, std::move(run)).first->second;
+  return remember(c, &c.runs.emplace(c.key, std::move(run)).first->second);
 }
 
 // x / 255 rounded down, for every x a blended channel takes (at most

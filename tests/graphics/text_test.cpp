@@ -531,6 +531,20 @@ TEST_F(TextTest, PhraseTablesAreWrittenInTheirLanguagesCodePages) {
   EXPECT_STREQ("Fish", Wypt_Fish[LANGUAGE_POLISH]);                                  // no text: English
 }
 
+// A start forgets the laid-out texts, the last one asked too: the start
+// measures the digit 0 at the smallest bold size first, the text asked last
+// before it here.
+TEST_F(TextTest, AStartLaysOutAgainTheTextAskedLastBeforeIt) {
+  const U32 before = G_TRUETYPE_M_u32GetWidth("0", &myriad_pro_fonts[0][1]);
+  ASSERT_EQ(TRUE, G_TRUETYPE_bInit());
+  EXPECT_EQ(before, static_cast<U32>(s_s32FixedWidths[0][1]));
+  EXPECT_EQ(before, G_TRUETYPE_M_u32GetWidth("0", &myriad_pro_fonts[0][1]));
+  Canvas c(60, 60, kWhite);
+  POINT at{5, 15};
+  G_TRUETYPE_M_vPut(&c.bmp, "0", &at, kBlack, &myriad_pro_fonts[0][26]);
+  EXPECT_FALSE(c.painted(kWhite).empty());
+}
+
 TEST_F(TextTest, OutlinedTextLeavesTheAnchorAtTheEndOfTheText) {
   const FONT_DEF* font = &myriad_pro_fonts[0][17];
   Canvas c(200, 40, kWhite);
