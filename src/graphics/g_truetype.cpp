@@ -866,6 +866,10 @@ void G_TRUETYPE_M_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR co
       if (s_bMove.load()) pAnchor->x = pen + run->advance;
       return;
     }
+  } else if (!tb.puts.empty()) {
+    // The draw log came on meanwhile: what the batch keeps goes first.
+    flush(tb);
+    run = glyph_run(pText, pFontPtr, size);
   }
   if (run != nullptr) {
     pen += run->advance;

@@ -76,8 +76,8 @@ void G_TRUETYPE_M_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR co
 // While one lives on a thread, the texts that thread puts with
 // G_TRUETYPE_M_vPut are kept and drawn together when the last one ends, as
 // they would have been drawn one after the other: an outline's four copies
-// and its fill are then blended in one pass. Only texts may be drawn on the
-// thread meanwhile (the anchors move at once, as ever).
+// and its fill are then blended in one pass. Nothing but G_TRUETYPE_M_vPut
+// may draw on the thread meanwhile (the anchors move at once, as ever).
 class G_TRUETYPE_TEXT_BATCH {
  public:
   G_TRUETYPE_TEXT_BATCH();

@@ -15,6 +15,7 @@
 #include <vector>
 #include <string>
 
+#include "board/draw_log.h"
 #include "canvas.h"
 #include "fonts/code_pages.h"
 #include "graphics/g_fonts.h"
@@ -22,6 +23,7 @@
 #include "runtime/l_mutex.h"
 #include "runtime/lsvc_gen.h"
 #include "support/svc_fixture.h"
+#include "support/temp_root.h"
 #include "text/phrases.h"
 #include "text_env.h"
 
@@ -1014,6 +1016,27 @@ TEST_F(TextBatch, RunsForgottenBeforeTheBatchEndsDrawTheSame) {
   const auto got = with_texts_between(together, true);
   for (size_t i = 0; i < puts.size(); ++i) EXPECT_EQ(want[i].x, got[i].x) << i;
   EXPECT_EQ(0, differences(together, apart, "forgotten"));
+}
+
+// The draw log records every put: once it is on, a put is drawn at once,
+// after what the batch kept.
+TEST_F(TextBatch, TheDrawLogComingOnMidwayDrawsWhatWasKeptFirst) {
+  const std::vector<Put> puts = outlined("WP0042", f14, {30, 30}, 0xF800, 0x001F);
+  Canvas apart(kW, kH), together(kW, kH);
+  draw(apart, puts, false);
+  paint(together);
+  test_support::TempRoot dir(test_support::kFolderOnly);
+  const std::string log = dir.path() + "/draw.log";
+  {
+    const G_TRUETYPE_TEXT_BATCH batch;
+    for (size_t i = 0; i < puts.size(); ++i) {
+      if (i == 2) DRAW_LOG_vSetPathForTests(log.c_str());
+      POINT at = puts[i].at;
+      G_TRUETYPE_M_vPut(&together.bmp, puts[i].text.c_str(), &at, puts[i].colour, puts[i].font);
+    }
+  }
+  DRAW_LOG_vSetPathForTests(nullptr);
+  EXPECT_EQ(0, differences(together, apart, "draw log"));
 }
 
 TEST_F(TextBatch, NestedBatchesDrawWhenTheOutermostEnds) {
