@@ -467,6 +467,7 @@ constexpr int kMaxBatchPuts = 8;
 // A composite of a name of six glyphs at nominal size 14 takes some 5 KB;
 // a full chart pane shows a few hundred names.
 constexpr size_t kMaxCompositeBytes = 4 * 1024 * 1024;
+constexpr size_t kKeptSteps = 8192;  // pixels of the box whose work lists stay between compositions
 
 struct BatchPut {
   S32 x, y;  // the anchor
@@ -541,7 +542,8 @@ void compose(const GlyphRun& run, Composite* comp) {
     return;
   }
   const size_t cells = static_cast<size_t>(w) * static_cast<size_t>(h);
-  static std::vector<std::vector<U16>> steps;  // under RES_TRUETYPE_FONT
+  static std::vector<std::vector<U16>> steps;  // under RES_TRUETYPE_FONT; kept for names, not for large texts
+  if (steps.size() > kKeptSteps) std::vector<std::vector<U16>>().swap(steps);
   if (steps.size() < cells) steps.resize(cells);
   for (size_t i = 0; i < cells; ++i) steps[i].clear();
   auto cell = [&](S32 x, S32 y) { return static_cast<size_t>(yHi - y) * static_cast<size_t>(w) + static_cast<size_t>(x - xLo); };
@@ -680,18 +682,20 @@ void flush(TextBatch& tb) {
     if (comp != nullptr) c.compositeBytes -= composite_bytes(*comp);
     run->composite.reset();
     comp = nullptr;
-    // Past its bound the cache makes no more (those texts are drawn put after
-    // put) until the runs are forgotten.
-    if (c.compositeBytes <= kMaxCompositeBytes) {
-      auto made = std::make_unique<Composite>();
-      for (const BatchPut& p : tb.puts) made->puts.push_back(BatchPut{p.x - first.x, p.y - first.y, p.colour});
-      compose(*run, made.get());
-      c.compositeBytes += composite_bytes(*made);
-      run->composite = std::move(made);
-      comp = run->composite.get();
+    // Past its bound every composite is dropped: a pane's names are made
+    // again once, and texts seen once (readouts that change) do not stay.
+    if (c.compositeBytes > kMaxCompositeBytes) {
+      for (auto& kept : c.runs) kept.second.composite.reset();
+      c.compositeBytes = 0;
     }
+    auto made = std::make_unique<Composite>();
+    for (const BatchPut& p : tb.puts) made->puts.push_back(BatchPut{p.x - first.x, p.y - first.y, p.colour});
+    compose(*run, made.get());
+    c.compositeBytes += composite_bytes(*made);
+    run->composite = std::move(made);
+    comp = run->composite.get();
   }
-  if (comp == nullptr || comp->apart) {
+  if (comp->apart) {
     for (const BatchPut& p : tb.puts) draw_run(tb.bitmap, *run, p.x, p.y, p.colour);
   } else {
     draw_composite(tb.bitmap, *comp, first.x, first.y);
@@ -909,6 +913,11 @@ void G_TRUETYPE_vResetForTests() {
   s_nCharmap.store(0);
   s_bASCII.store(FALSE);
   s_bMove.store(TRUE);
+}
+
+U32 G_TRUETYPE_u32CompositeBytesForTests() {
+  MutexGuard lock(RES_TRUETYPE_FONT);
+  return static_cast<U32>(run_cache().compositeBytes);
 }
 
 U32 G_TRUETYPE_u32FreeTypeAllocationsForTests() { return s_u32FreeTypeAllocations.load(); }

@@ -124,6 +124,9 @@ U32 G_TRUETYPE_u32GetWidthNumWidthFixed(const char* pText, U32 u32Height, U32 u3
 // Tests only: releases FreeType and clears the tables and flags, so that
 // G_TRUETYPE_bInit can run again (for another model or language).
 void G_TRUETYPE_vResetForTests();
+// Tests only: the bytes the composed batches of texts hold (at most 4 MiB
+// and one more composite).
+U32 G_TRUETYPE_u32CompositeBytesForTests();
 // Tests only: how many blocks FreeType has allocated so far.
 U32 G_TRUETYPE_u32FreeTypeAllocationsForTests();
 // Tests only: how many blocks FreeType holds now.

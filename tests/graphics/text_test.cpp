@@ -6,6 +6,7 @@
 
 #include <freetype/ftsnames.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <atomic>
@@ -1037,6 +1038,22 @@ TEST_F(TextBatch, TheDrawLogComingOnMidwayDrawsWhatWasKeptFirst) {
   }
   DRAW_LOG_vSetPathForTests(nullptr);
   EXPECT_EQ(0, differences(together, apart, "draw log"));
+}
+
+// Composites of many names stay within their bound (all are dropped past
+// it), and a name composed again draws the same.
+TEST_F(TextBatch, ManyNamesKeepTheCompositesWithinTheirBound) {
+  Canvas c(kW, kH);
+  char name[16];
+  U32 most = 0;
+  for (int i = 0; i < 1100; ++i) {
+    std::snprintf(name, sizeof name, "WP%04d", i);
+    draw(c, outlined(name, f14, {30, 30}, 0xF800, 0x001F), true);
+    most = std::max(most, G_TRUETYPE_u32CompositeBytesForTests());
+  }
+  EXPECT_GT(most, 3u * 1024 * 1024);
+  EXPECT_LE(most, 4u * 1024 * 1024 + 64 * 1024);
+  expect_same(outlined("WP0000", f14, {30, 30}, 0xF800, 0x001F), "after the bound");
 }
 
 TEST_F(TextBatch, NestedBatchesDrawWhenTheOutermostEnds) {
