@@ -121,7 +121,8 @@ void BM_ChartOverlayWholePane(benchmark::State& state) {
 BENCHMARK(BM_ChartOverlayWholePane)->Unit(benchmark::kMillisecond);
 
 // The names part of it: 1000 names of the waypoints' font drawn with their
-// one-pixel outline (four outline passes and the fill), spread over the pane.
+// one-pixel outline (four outline copies and the fill, composed once a name
+// and blended in one pass), spread over the pane.
 void BM_OutlinedWaypointNames(benchmark::State& state) {
   start();
   Pane& p = pane();

@@ -147,16 +147,39 @@ void T_NAV_vRenderProximityFlags(NAV_VIEW_INFO* pNVI) {
   if (pNVI == nullptr || s_u32WPPCount == 0) return;
   const U32 count = std::min(s_u32WPPCount, T_NAV_PROXIMITY_CANDIDATES);
   auto* nodes = static_cast<WP_NODE*>(H_MEMORY_pvMalloc(count * static_cast<U32>(sizeof(WP_NODE))));
+  const bool cursor = prox_cursor_active();
+  // Only the distance the flags sort by and show is measured.
+  const POINT from = cursor ? pNVI->ptCenterMM : pNVI->ptBoatMM;
   U32 n = 0;
+  bool unordered = false;
   for (U32 i = 0; i < count; ++i) {
     // A slot freed since it was listed has no place to flag.
     const WAYPOINT* w = T_NAV_pGetWaypoint(s_ProxTable[i]);
     if (w == nullptr) continue;
-    nodes[n++] = WP_NODE{T_NAV_fProximityDistance(pNVI->ptBoatMM, w->pt),
-                         T_NAV_fProximityDistance(pNVI->ptCenterMM, w->pt), w->pt};
+    const float d = T_NAV_fProximityDistance(from, w->pt);
+    unordered = unordered || std::isnan(d);
+    nodes[n++] = WP_NODE{d, d, w->pt};
   }
-  const bool cursor = prox_cursor_active();
-  std::qsort(nodes, n, sizeof(WP_NODE), cursor ? T_NAV_iProximitySortCenter : T_NAV_iProximitySortBoat);
+  if (unordered) {
+    // A distance that is no number leaves the order to the sort as it stands.
+    std::qsort(nodes, n, sizeof(WP_NODE), cursor ? T_NAV_iProximitySortCenter : T_NAV_iProximitySortBoat);
+  } else {
+    // The nearest flags in the order of a stable sort: by distance, then by
+    // their place in the list; the rest is not drawn.
+    std::array<U32, T_NAV_PROXIMITY_FLAGS> nearest{};
+    U32 kept = 0;
+    for (U32 i = 0; i < n; ++i) {
+      U32 at = kept;
+      while (at > 0 && nodes[i].fDistToBoat < nodes[nearest[at - 1]].fDistToBoat) --at;
+      if (at >= T_NAV_PROXIMITY_FLAGS) continue;
+      if (kept < T_NAV_PROXIMITY_FLAGS) ++kept;
+      for (U32 j = kept - 1; j > at; --j) nearest[j] = nearest[j - 1];
+      nearest[at] = i;
+    }
+    std::array<WP_NODE, T_NAV_PROXIMITY_FLAGS> chosen{};
+    for (U32 j = 0; j < kept; ++j) chosen[j] = nodes[nearest[j]];
+    std::copy(chosen.begin(), chosen.begin() + kept, nodes);
+  }
   s_u32WPPCount = std::min(n, T_NAV_PROXIMITY_FLAGS);
   // Farthest first, so that nearer flags lie on top.
   for (U32 i = s_u32WPPCount; i-- > 0;) {

@@ -10,6 +10,7 @@
 #include "graphics/g_box.h"
 #include "graphics/g_color.h"
 #include "graphics/g_fonts.h"
+#include "graphics/g_truetype.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_active.h"
 #include "navdata/nv_math.h"
@@ -231,6 +232,7 @@ void render_label(const ROUTE& route, POINT P, NAV_VIEW_INFO* pNVI, BOOLEAN bHig
     POINT at{A.x + dx, A.y + dy};
     h.T_NAV_EDIT_vRenderWyptRteTrkName(bitmap, colour, &at, font, reinterpret_cast<BYTE*>(copy));
   };
+  const G_TRUETYPE_TEXT_BATCH together;  // the outline and the fill blended in one pass
   for (const auto& d : kOutline) put(outline, d[0], d[1]);
   put(text, 0, 0);
 }

@@ -11,6 +11,7 @@
 #include "graphics/g_color.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_icon.h"
+#include "graphics/g_truetype.h"
 #include "nav/t_nav.h"
 #include "navdata/nav_icons.h"
 #include "navdata/nv_math.h"
@@ -227,6 +228,7 @@ void T_NAV_vRenderWaypoint(S32 nIndex, WAYPOINT* pWaypoint, NAV_VIEW_INFO* pNVI,
   const FONT_DEF* font = wpt_font14(U_WSTRING_bIsUnicodeLanguage() != FALSE);
   const POINT N{at.px + iw / 2 + 1, at.py - 9};
   static constexpr S32 kOutline[4][2] = {{-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
+  const G_TRUETYPE_TEXT_BATCH together;  // the outline and the fill blended in one pass
   for (const auto& d : kOutline) wpt_put_name(bitmap, outline, POINT{N.x + d[0], N.y + d[1]}, font, text);
   wpt_put_name(bitmap, fill, N, font, text);
 }

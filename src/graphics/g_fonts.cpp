@@ -148,6 +148,7 @@ void G_STRING_vPutWithOutline(BITMAP* pDest, COLOR colorFont, POINT* pAnchor, co
                               const BYTE* pString, COLOR colorOutline) {
   static constexpr int kOffsets[4][2] = {{-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
   const G_DRAWLOG_TEXT_GROUP one_text(true);
+  const G_TRUETYPE_TEXT_BATCH together;
   for (const auto& d : kOffsets) {
     POINT moved{pAnchor->x + d[0], pAnchor->y + d[1]};
     G_STRING_vPut(pDest, colorOutline, &moved, pFont, pString);

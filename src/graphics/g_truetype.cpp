@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -232,9 +233,18 @@ struct RunGlyph {
   GLYPH_BITMAP bitmap;
   const std::array<U16, 2>* spans;  // one a row, or nullptr for an empty bitmap
 };
+struct Composite;
 struct GlyphRun {
   std::vector<RunGlyph> glyphs;
   S32 advance = 0;
+  // Rows from the baseline (y up) that every glyph's bitmap spans: lowest
+  // bottom and highest top; the same of the glyphs with coverage, and their
+  // columns from the text's start.
+  S32 allLow = 0, allTop = 0;
+  bool hasInk = false;
+  S32 inkLow = 0, inkTop = 0, inkLeft = 0, inkRight = 0;
+  // The last composition of several puts of this run (see TextBatch).
+  mutable std::unique_ptr<Composite> composite;
 };
 struct GlyphKey {
   const void* font;
@@ -254,8 +264,20 @@ struct RunCache {
   std::unordered_map<std::string, GlyphRun> runs;
   std::unordered_map<GlyphKey, CachedGlyph, GlyphKeyHash> glyphs;  // node-based: the bytes stay put
   size_t glyphBytes = 0;
+  size_t compositeBytes = 0;
+  // Counts the forgettings: a run kept across a release of the mutex is
+  // still the one looked up while this is unchanged.
+  U64 generation = 0;
   std::string key;  // the key being looked up, kept to spare an allocation a text
+  std::string lastKey;
+  const GlyphRun* last = nullptr;  // the run of lastKey, or none
 };
+
+const GlyphRun* remember(RunCache& c, const GlyphRun* run) {
+  c.lastKey = c.key;
+  c.last = run;
+  return run;
+}
 RunCache& run_cache() {
   static RunCache* const cache = new RunCache;
   return *cache;
@@ -266,6 +288,9 @@ void forget_runs() {
   c.runs.clear();
   c.glyphs.clear();
   c.glyphBytes = 0;
+  c.compositeBytes = 0;
+  c.last = nullptr;
+  ++c.generation;
 }
 
 // The run of a text in a font and the engine's current text form; nullptr
@@ -284,7 +309,10 @@ const GlyphRun* glyph_run(const char* pText, const FONT_DEF* f, FT_Size size) {
   c.key.append(reinterpret_cast<const char*>(&height), sizeof height);
   c.key.append(flags, sizeof flags);
   c.key.append(pText, bytes);
-  if (const auto hit = c.runs.find(c.key); hit != c.runs.end()) return &hit->second;
+  // A name is measured and put several times running: the last run found
+  // is asked first.
+  if (c.last != nullptr && c.key == c.lastKey) return c.last;
+  if (const auto hit = c.runs.find(c.key); hit != c.runs.end()) return remember(c, &hit->second);
 
   if (c.runs.size() >= kMaxRuns || c.glyphBytes > kMaxGlyphBytes) forget_runs();  // runs point into the glyphs
   GlyphRun run;
@@ -318,7 +346,21 @@ const GlyphRun* glyph_run(const char* pText, const FONT_DEF* f, FT_Size size) {
       },
       &whole);
   if (!whole) return nullptr;
-  return &c.runs.emplace(c.key, std::move(run)).first->second;
+  bool first = true;
+  for (const RunGlyph& g : run.glyphs) {
+    const S32 low = g.bitmap.top - g.bitmap.height;
+    run.allLow = first ? low : std::min(run.allLow, low);
+    run.allTop = first ? g.bitmap.top : std::max(run.allTop, g.bitmap.top);
+    first = false;
+    if (g.bitmap.buffer == nullptr) continue;
+    const S32 right = g.pen + g.bitmap.width - 1;
+    run.inkLow = run.hasInk ? std::min(run.inkLow, low) : low;
+    run.inkTop = run.hasInk ? std::max(run.inkTop, g.bitmap.top) : g.bitmap.top;
+    run.inkLeft = run.hasInk ? std::min(run.inkLeft, g.pen) : g.pen;
+    run.inkRight = run.hasInk ? std::max(run.inkRight, right) : right;
+    run.hasInk = true;
+  }
+  return remember(c, &c.runs.emplace(c.key, std::move(run)).first->second);
 }
 
 // x / 255 rounded down, for every x a blended channel takes (at most
@@ -341,6 +383,18 @@ inline COLOR blend(COLOR d, U16 a, U16 tr, U16 tg, U16 tb) {
   const U16 g = div255(static_cast<U16>(a * tg + na * ((d >> 5) & 0x3F)));
   const U16 b = div255(static_cast<U16>(a * tb + na * (d & 0x1F)));
   return static_cast<COLOR>((r << 11) | (g << 5) | b);
+}
+
+// The same blend with the three channels in 16-bit lanes of one word (red,
+// green, blue from the top): each lane is the channel's sum as above, and
+// x / 255 is taken in every lane at once (no lane carries into the next).
+inline U64 spread(COLOR c) {
+  return (static_cast<U64>(c >> 11) << 32) | (static_cast<U64>((c >> 5) & 0x3F) << 16) | (c & 0x1Fu);
+}
+inline COLOR blend_spread(COLOR d, U16 a, U64 text) {
+  U64 x = a * text + static_cast<U64>(255 - a) * spread(d);
+  x = ((x + 0x0000000100010001ull + ((x >> 8) & 0x000000FF00FF00FFull)) >> 8) & 0x000000FF00FF00FFull;
+  return static_cast<COLOR>(((x >> 32) << 11) | (((x >> 16) & 0x3F) << 5) | (x & 0x1F));
 }
 
 // Eight pixels at once (the compiler keeps them in one vector).
@@ -399,6 +453,254 @@ bool draw_glyph(BITMAP* b, S32 pen, PIXEL base_y, const GLYPH_BITMAP& sb, COLOR 
     if (from <= to) blend_row(dst + from, src + (from - pen), to - from + 1, tr, tg, tb);
   }
   return true;
+}
+
+// ---- Texts put together ----
+// An outlined name is one text put five times: at the four diagonal
+// neighbours in the outline's colour, then in place in its fill. Put after
+// put, each blend reads what the one before left; composed once per run and
+// set of puts, every covered pixel keeps its blends in the same order, so the
+// pixels are the same. A pixel that some put covers wholly becomes a colour
+// that no longer depends on what lay under it; the others keep their blends.
+
+constexpr int kMaxBatchPuts = 8;
+// A composite of a name of six glyphs at nominal size 14 takes some 5 KB;
+// a full chart pane shows a few hundred names.
+constexpr size_t kMaxCompositeBytes = 4 * 1024 * 1024;
+constexpr size_t kKeptSteps = 8192;  // pixels of the box whose work lists stay between compositions
+
+struct BatchPut {
+  S32 x, y;  // the anchor
+  COLOR colour;
+  bool operator==(const BatchPut&) const = default;
+};
+
+// The puts relative to the first one's anchor, and what they make in the box
+// of their glyphs (its top left xLo, yTop from the first anchor, y up): the
+// pixels that some put covers wholly, which end as one colour whatever lay
+// under them, and the others' blends, put by put. A pixel is its row in the
+// box (from the top) << 8 | its column.
+struct Composite {
+  std::vector<BatchPut> puts;
+  bool apart = false;  // drawn put after put
+  S32 xLo = 0, yTop = 0;
+  std::vector<U16> settledRuns;  // [first pixel, count] of each row's runs
+  std::vector<COLOR> settled;
+  std::vector<U16> blendAt;
+  std::vector<U8> blend;
+  std::array<U32, kMaxBatchPuts + 1> blendsOfPut{};  // put k's blends from [k] to [k + 1]
+};
+
+// Whether the put at (x, y) of the run draws every glyph whole: no glyph
+// stops the text, and every covered glyph lies inside the bitmap and the clip
+// rectangle (then it is nothing but its coverage blended in place).
+bool run_inside(const GlyphRun& run, const BITMAP* b, S32 x, PIXEL y) {
+  if (run.glyphs.empty()) return true;
+  if (y + run.allLow < 0 || y + run.allTop >= b->pixels_high) return false;
+  if (!run.hasInk) return true;
+  return y + run.inkLow >= b->s32ClipBottom && y + run.inkTop - 1 <= b->s32ClipTop &&
+         x + run.inkLeft >= std::max<S32>(0, b->s32ClipLeft) &&
+         x + run.inkRight <= std::min<S32>(b->pixels_wide - 1, b->s32ClipRight);
+}
+
+// The old way: one put drawn glyph after glyph.
+void draw_run(BITMAP* b, const GlyphRun& run, S32 x, PIXEL y, COLOR colour) {
+  for (const RunGlyph& g : run.glyphs) {
+    if (!draw_glyph(b, x + g.pen, y, g.bitmap, colour, nullptr, g.spans)) break;
+  }
+}
+
+// Makes the composite of its puts; apart when the box is too large to address.
+void compose(const GlyphRun& run, Composite* comp) {
+  const std::vector<BatchPut>& puts = comp->puts;
+  comp->settledRuns.clear();
+  comp->settled.clear();
+  comp->blendAt.clear();
+  comp->blend.clear();
+  comp->blendsOfPut.fill(0);
+  comp->apart = false;
+  S32 xLo = 0, xHi = -1, yLo = 0, yHi = -1;
+  bool any = false;
+  for (const BatchPut& p : puts) {
+    for (const RunGlyph& g : run.glyphs) {
+      if (g.bitmap.buffer == nullptr) continue;
+      const S32 l = p.x + g.pen, r = l + g.bitmap.width - 1;
+      const S32 lo = p.y + g.bitmap.top - g.bitmap.height, hi = p.y + g.bitmap.top - 1;
+      xLo = any ? std::min(xLo, l) : l;
+      xHi = any ? std::max(xHi, r) : r;
+      yLo = any ? std::min(yLo, lo) : lo;
+      yHi = any ? std::max(yHi, hi) : hi;
+      any = true;
+    }
+  }
+  comp->xLo = xLo;
+  comp->yTop = yHi;
+  if (!any) return;
+  const S32 w = xHi - xLo + 1, h = yHi - yLo + 1;
+  if (w > 255 || h > 256) {
+    comp->apart = true;
+    return;
+  }
+  const size_t cells = static_cast<size_t>(w) * static_cast<size_t>(h);
+  static std::vector<std::vector<U16>> steps;  // under RES_TRUETYPE_FONT; kept for names, not for large texts
+  if (steps.size() > kKeptSteps) std::vector<std::vector<U16>>().swap(steps);
+  if (steps.size() < cells) steps.resize(cells);
+  for (size_t i = 0; i < cells; ++i) steps[i].clear();
+  auto cell = [&](S32 x, S32 y) { return static_cast<size_t>(yHi - y) * static_cast<size_t>(w) + static_cast<size_t>(x - xLo); };
+  for (size_t k = 0; k < puts.size(); ++k) {
+    for (const RunGlyph& g : run.glyphs) {
+      const GLYPH_BITMAP& gb = g.bitmap;
+      if (gb.buffer == nullptr) continue;
+      for (S32 r = 0; r < gb.height; ++r) {
+        const U8* line = gb.buffer + static_cast<std::ptrdiff_t>(r) * gb.pitch;
+        const S32 y = puts[k].y + gb.top - 1 - r;
+        for (S32 c = 0; c < gb.width; ++c) {
+          if (line[c] == 0) continue;
+          // Glyphs that overlap blend a pixel twice in one put, in their order.
+          steps[cell(puts[k].x + g.pen + c, y)].push_back(static_cast<U16>(line[c] << 8 | k));
+        }
+      }
+    }
+  }
+  // Per put, the pixels it blends that no later put covers wholly.
+  std::array<std::vector<std::pair<U16, U8>>, kMaxBatchPuts> blends;
+  for (size_t i = 0; i < cells; ++i) {
+    const std::vector<U16>& st = steps[i];
+    if (st.empty()) continue;
+    const U16 at = static_cast<U16>((i / static_cast<size_t>(w)) << 8 | (i % static_cast<size_t>(w)));
+    size_t from = st.size();
+    while (from > 0 && (st[from - 1] >> 8) != 255) --from;
+    if (from == 0) {
+      for (const U16 step : st) blends[step & 0xFF].emplace_back(at, static_cast<U8>(step >> 8));
+      continue;
+    }
+    COLOR v = puts[st[from - 1] & 0xFF].colour;
+    for (size_t j = from; j < st.size(); ++j) {
+      const COLOR t = puts[st[j] & 0xFF].colour;
+      v = blend(v, static_cast<U16>(st[j] >> 8), (t >> 11) & 0x1F, (t >> 5) & 0x3F, t & 0x1F);
+    }
+    // Pixels of one row side by side extend one run (a row is narrower than
+    // 256: the next row's first pixel never follows on).
+    const size_t runs = comp->settledRuns.size();
+    if (runs >= 2 && comp->settledRuns[runs - 2] + comp->settledRuns[runs - 1] == at) {
+      ++comp->settledRuns[runs - 1];
+    } else {
+      comp->settledRuns.push_back(at);
+      comp->settledRuns.push_back(1);
+    }
+    comp->settled.push_back(v);
+  }
+  for (size_t k = 0; k < puts.size(); ++k) {
+    comp->blendsOfPut[k] = static_cast<U32>(comp->blendAt.size());
+    for (const auto& [at, a] : blends[k]) {
+      comp->blendAt.push_back(at);
+      comp->blend.push_back(a);
+    }
+  }
+  for (size_t k = puts.size(); k <= kMaxBatchPuts; ++k) comp->blendsOfPut[k] = static_cast<U32>(comp->blendAt.size());
+}
+
+size_t composite_bytes(const Composite& comp) {
+  return sizeof comp + comp.puts.size() * sizeof(BatchPut) + comp.settledRuns.size() * sizeof(U16) + comp.settled.size() * sizeof(COLOR) +
+         comp.blendAt.size() * (sizeof(U16) + sizeof(U8));
+}
+
+void draw_composite(BITMAP* b, const Composite& comp, S32 x0, PIXEL y0) {
+  if (comp.settled.empty() && comp.blendAt.empty()) return;
+  COLOR* const origin = G_PIXEL_pcolRow(b, b->pixels_high_full_screen - 1 - (y0 + comp.yTop)) + x0 + comp.xLo;
+  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(b->__u32PixelWidthOfBuffer);
+  auto pixel = [&](U16 at) { return origin + static_cast<std::ptrdiff_t>(at >> 8) * stride + (at & 0xFF); };
+  const COLOR* colour = comp.settled.data();
+  for (size_t r = 0; r < comp.settledRuns.size(); r += 2) {
+    COLOR* d = pixel(comp.settledRuns[r]);
+    const U32 n = comp.settledRuns[r + 1];
+    for (U32 i = 0; i < n; ++i) d[i] = colour[i];
+    colour += n;
+  }
+  for (size_t k = 0; k < comp.puts.size(); ++k) {
+    const U64 text = spread(comp.puts[k].colour);
+    for (U32 i = comp.blendsOfPut[k]; i < comp.blendsOfPut[k + 1]; ++i) {
+      COLOR* d = pixel(comp.blendAt[i]);
+      *d = blend_spread(*d, comp.blend[i], text);
+    }
+  }
+}
+
+// The puts of this thread kept while a G_TRUETYPE_TEXT_BATCH lives: puts of
+// one text in one font into one bitmap, each drawing its glyphs whole.
+struct TextBatch {
+  int depth = 0;
+  BITMAP* bitmap = nullptr;
+  const FONT_DEF* font = nullptr;
+  std::array<S32, 4> clip{};
+  std::string key;   // the run's key
+  std::string text;  // the text, with its end
+  U64 generation = 0;
+  const GlyphRun* run = nullptr;
+  std::vector<BatchPut> puts;
+};
+thread_local TextBatch t_batch;
+
+std::array<S32, 4> clip_of(const BITMAP* b) { return {b->s32ClipLeft, b->s32ClipRight, b->s32ClipBottom, b->s32ClipTop}; }
+
+// Draws what the batch keeps, in order; RES_TRUETYPE_FONT held.
+void flush(TextBatch& tb) {
+  if (tb.puts.empty()) return;
+  RunCache& c = run_cache();
+  const GlyphRun* run = tb.run;
+  if (tb.generation != c.generation) {
+    // The runs were forgotten meanwhile: the text is laid out again.
+    FT_Size size = lookup_size(tb.font);
+    run = size != nullptr ? glyph_run(tb.text.data(), tb.font, size) : nullptr;
+    for (const BatchPut& p : tb.puts) {
+      if (run != nullptr) {
+        draw_run(tb.bitmap, *run, p.x, p.y, p.colour);
+      } else if (size != nullptr) {
+        layout(tb.text.data(), tb.font, size, p.x,
+               [&](S32 x, const GLYPH_BITMAP& gb, FT_UInt) { return draw_glyph(tb.bitmap, x, p.y, gb, p.colour, nullptr); });
+      }
+    }
+    tb.puts.clear();
+    return;
+  }
+  if (tb.puts.size() == 1) {
+    draw_run(tb.bitmap, *run, tb.puts[0].x, tb.puts[0].y, tb.puts[0].colour);
+    tb.puts.clear();
+    return;
+  }
+  const BatchPut first = tb.puts[0];
+  auto same_puts = [&](const Composite& comp) {
+    if (comp.puts.size() != tb.puts.size()) return false;
+    for (size_t k = 0; k < tb.puts.size(); ++k) {
+      const BatchPut& p = tb.puts[k];
+      if (!(comp.puts[k] == BatchPut{p.x - first.x, p.y - first.y, p.colour})) return false;
+    }
+    return true;
+  };
+  const Composite* comp = run->composite.get();
+  if (comp == nullptr || !same_puts(*comp)) {
+    if (comp != nullptr) c.compositeBytes -= composite_bytes(*comp);
+    run->composite.reset();
+    comp = nullptr;
+    // Past its bound every composite is dropped: a pane's names are made
+    // again once, and texts seen once (readouts that change) do not stay.
+    if (c.compositeBytes > kMaxCompositeBytes) {
+      for (auto& kept : c.runs) kept.second.composite.reset();
+      c.compositeBytes = 0;
+    }
+    auto made = std::make_unique<Composite>();
+    for (const BatchPut& p : tb.puts) made->puts.push_back(BatchPut{p.x - first.x, p.y - first.y, p.colour});
+    compose(*run, made.get());
+    c.compositeBytes += composite_bytes(*made);
+    run->composite = std::move(made);
+    comp = run->composite.get();
+  }
+  if (comp->apart) {
+    for (const BatchPut& p : tb.puts) draw_run(tb.bitmap, *run, p.x, p.y, p.colour);
+  } else {
+    draw_composite(tb.bitmap, *comp, first.x, first.y);
+  }
+  tb.puts.clear();
 }
 
 void set_slot(int face, int i, FONT_DEF* def) {
@@ -536,7 +838,44 @@ void G_TRUETYPE_M_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR co
   G_DRAWLOG_BOX box;
   G_DRAWLOG_BOX* ink = DRAW_LOG_bOn() != FALSE ? &box : nullptr;
   S32 pen = pAnchor->x;
-  if (const GlyphRun* run = glyph_run(pText, pFontPtr, size); run != nullptr) {
+  const GlyphRun* run = glyph_run(pText, pFontPtr, size);
+  TextBatch& tb = t_batch;
+  if (tb.depth > 0 && ink == nullptr) {
+    const bool fits = run != nullptr && run_inside(*run, pBmp, pAnchor->x, base_y);
+    if (!tb.puts.empty()) {
+      const RunCache& c = run_cache();
+      if (!fits || tb.bitmap != pBmp || tb.font != pFontPtr || tb.generation != c.generation ||
+          tb.puts.size() >= kMaxBatchPuts || tb.clip != clip_of(pBmp) || tb.key != c.key) {
+        // What the batch keeps goes first; drawing it may have looked up
+        // other texts.
+        flush(tb);
+        run = glyph_run(pText, pFontPtr, size);
+      }
+    }
+    if (fits && run != nullptr) {
+      if (tb.puts.empty()) {
+        const RunCache& c = run_cache();
+        tb.bitmap = pBmp;
+        tb.font = pFontPtr;
+        tb.clip = clip_of(pBmp);
+        tb.key = c.key;
+        const bool wide = U_WSTRING_bIsUnicodeLanguage() != FALSE;
+        const size_t bytes = wide ? U_WSTRING_u32w_strlen(pText, FALSE) : std::strlen(pText);
+        tb.text.assign(pText, bytes);
+        tb.text.append(2, '\0');
+        tb.generation = c.generation;
+        tb.run = run;
+      }
+      tb.puts.push_back(BatchPut{pAnchor->x, base_y, colorText});
+      if (s_bMove.load()) pAnchor->x = pen + run->advance;
+      return;
+    }
+  } else if (!tb.puts.empty()) {
+    // The draw log came on meanwhile: what the batch keeps goes first.
+    flush(tb);
+    run = glyph_run(pText, pFontPtr, size);
+  }
+  if (run != nullptr) {
     pen += run->advance;
     for (const RunGlyph& g : run->glyphs) {
       if (!draw_glyph(pBmp, pAnchor->x + g.pen, base_y, g.bitmap, colorText, ink, g.spans)) {
@@ -553,6 +892,15 @@ void G_TRUETYPE_M_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR co
   if (s_bMove.load()) pAnchor->x = pen;
 }
 
+G_TRUETYPE_TEXT_BATCH::G_TRUETYPE_TEXT_BATCH() { ++t_batch.depth; }
+
+G_TRUETYPE_TEXT_BATCH::~G_TRUETYPE_TEXT_BATCH() {
+  TextBatch& tb = t_batch;
+  if (--tb.depth > 0 || tb.puts.empty()) return;
+  MutexGuard lock(RES_TRUETYPE_FONT);
+  flush(tb);
+}
+
 void G_TRUETYPE_vResetForTests() {
   MutexGuard lock(RES_TRUETYPE_FONT);
   release_freetype();
@@ -565,6 +913,11 @@ void G_TRUETYPE_vResetForTests() {
   s_nCharmap.store(0);
   s_bASCII.store(FALSE);
   s_bMove.store(TRUE);
+}
+
+U32 G_TRUETYPE_u32CompositeBytesForTests() {
+  MutexGuard lock(RES_TRUETYPE_FONT);
+  return static_cast<U32>(run_cache().compositeBytes);
 }
 
 U32 G_TRUETYPE_u32FreeTypeAllocationsForTests() { return s_u32FreeTypeAllocations.load(); }

@@ -73,6 +73,18 @@ U32 G_TRUETYPE_M_u32GetWidth(const char* pText, const FONT_DEF* pFontPtr);
 // moving is on (the default) the anchor's x becomes the pen position after
 // the text.
 void G_TRUETYPE_M_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR colorText, const FONT_DEF* pFontPtr);
+// While one lives on a thread, the texts that thread puts with
+// G_TRUETYPE_M_vPut are kept and drawn together when the last one ends, as
+// they would have been drawn one after the other: an outline's four copies
+// and its fill are then blended in one pass. Nothing but G_TRUETYPE_M_vPut
+// may draw on the thread meanwhile (the anchors move at once, as ever).
+class G_TRUETYPE_TEXT_BATCH {
+ public:
+  G_TRUETYPE_TEXT_BATCH();
+  ~G_TRUETYPE_TEXT_BATCH();
+  G_TRUETYPE_TEXT_BATCH(const G_TRUETYPE_TEXT_BATCH&) = delete;
+  G_TRUETYPE_TEXT_BATCH& operator=(const G_TRUETYPE_TEXT_BATCH&) = delete;
+};
 
 // ---- Text by nominal size and style, rotated text, fixed-width numbers ----
 
@@ -112,6 +124,9 @@ U32 G_TRUETYPE_u32GetWidthNumWidthFixed(const char* pText, U32 u32Height, U32 u3
 // Tests only: releases FreeType and clears the tables and flags, so that
 // G_TRUETYPE_bInit can run again (for another model or language).
 void G_TRUETYPE_vResetForTests();
+// Tests only: the bytes the composed batches of texts hold (at most 4 MiB
+// and one more composite).
+U32 G_TRUETYPE_u32CompositeBytesForTests();
 // Tests only: how many blocks FreeType has allocated so far.
 U32 G_TRUETYPE_u32FreeTypeAllocationsForTests();
 // Tests only: how many blocks FreeType holds now.

@@ -64,13 +64,10 @@ bool next_record(Variant variant, NAV_DATA_SPACE* pData) {
         const U16 index = static_cast<U16>(s_nFillIndex++);
         if (T_NAV_pTrackHeaderTable()[index].u16Count == 0) continue;
         put_header(s_pu8FillBuffer, NAV_DATA_TYPE_TRACK, 0, index);
-        const TRACK* track = T_NAV_NVRAM_pLoadTrack(index);
-        if (track != nullptr) {
-          std::memcpy(s_pu8FillBuffer + kHeaderBytes, track, sizeof(TRACK));
-        } else {
+        // Read straight into the record; a track that cannot be read goes
+        // out empty, its entries zero.
+        if (T_NAV_NVRAM_bReadTrack(index, s_pu8FillBuffer + kHeaderBytes) == FALSE)
           std::memset(s_pu8FillBuffer + kHeaderBytes, 0, sizeof(TRACK));
-        }
-        T_NAV_NVRAM_vReleaseTrack();
         T_NAV_DATA_vHostToBigEndian(s_pu8FillBuffer, sizeof(TRACK));
         s_nFillBufferLength = static_cast<S32>(kRecordBuffer);
         s_nFillBufferPosition = 0;

@@ -3,9 +3,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <cstring>
@@ -302,6 +304,30 @@ TRACK* T_NAV_NVRAM_pLoadTrack(S32 nIndex) {
 }
 
 void T_NAV_NVRAM_vReleaseTrack() { L_MUTEX_Unlock(RES_STATIC_TRACK); }
+
+BOOLEAN T_NAV_NVRAM_bReadTrack(S32 nIndex, void* pDest) {
+  if (pDest == nullptr || nIndex < 0 || nIndex >= NAV_TRACKS) return FALSE;
+  const std::string name = item_path(NAV_TRACKS_DIR, static_cast<U32>(nIndex));
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FALSE;
+  // The file header and the track in one call; a short count is read on.
+  U8 raw[sizeof(FILE_HEADER)];
+  constexpr size_t kWhole = sizeof(raw) + sizeof(TRACK);
+  size_t got = 0;
+  while (got < kWhole) {
+    iovec parts[2];
+    int n = 0;
+    if (got < sizeof(raw)) parts[n++] = iovec{raw + got, sizeof(raw) - got};
+    const size_t into = got < sizeof(raw) ? 0 : got - sizeof(raw);
+    parts[n++] = iovec{static_cast<U8*>(pDest) + into, sizeof(TRACK) - into};
+    const ssize_t r = ::readv(fd, parts, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  ::close(fd);
+  return got == kWhole && get32(raw) == NAV_FILE_SYSTEM_VERSION && raw[4] == NAV_FILE_TYPE_TRACK ? TRUE : FALSE;
+}
 
 // ---- The current-track journal ----
 

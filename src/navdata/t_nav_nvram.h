@@ -101,6 +101,10 @@ void T_NAV_NVRAM_vDeleteTrack(U16 u16Index, BOOLEAN bOverridePointOfSale);
 // T_NAV_NVRAM_vReleaseTrack.
 TRACK* T_NAV_NVRAM_pLoadTrack(S32 nIndex);
 void T_NAV_NVRAM_vReleaseTrack();
+// Reads saved track nIndex as its file holds it into pDest (sizeof(TRACK)
+// bytes), without the saved-track buffer or its mutex. FALSE when the file
+// is missing, of another kind or cut short; pDest may then hold part of it.
+BOOLEAN T_NAV_NVRAM_bReadTrack(S32 nIndex, void* pDest);
 
 // Appends one entry of the current track to the journal. pTrack is the
 // current track after the new points were appended, nDeltaIndex the ring

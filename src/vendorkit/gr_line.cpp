@@ -74,14 +74,15 @@ struct Axis {
 };
 
 // Puts `steps` pen squares of SIZE (0: of `size`) along the walk, the first
-// with its lower-left pixel at p, none of them clipped.
-template <int SIZE>
+// with its lower-left pixel at p, none of them clipped; a SOLID walk puts
+// every step (its mask is all ones).
+template <int SIZE, bool SOLID>
 void unclipped_walk(COLOR* p, std::ptrdiff_t width, COLOR rgb, U8 mask, U32 step, const Axis& ax, const Axis& ay,
                 S64 steps, std::ptrdiff_t move_x, std::ptrdiff_t move_y, SINT size = SIZE) {
   S64 rx = ax.remainder, ry = ay.remainder;
   const S64 ix = ax.increment, iy = ay.increment, divisor = ax.divisor;
   for (S64 k = 0; k < steps; ++k, ++step) {
-    if ((mask & (0x80u >> (step % 8))) != 0) {
+    if (SOLID || (mask & (0x80u >> (step % 8))) != 0) {
       if constexpr (SIZE == 1) {
         p[0] = rgb;
       } else if constexpr (SIZE == 2) {
@@ -175,15 +176,19 @@ ERRORCODE gr_DrawAbsLine(GR_CONTEXT* gc, SINT x, SINT y) {
   COLOR* p = gc->pixels + static_cast<size_t>(gc->height - 1 - (sy0 + ay.offset())) * static_cast<size_t>(width) +
              static_cast<size_t>(sx0 + ax.offset());
   const std::ptrdiff_t move_x = dx < 0 ? -1 : 1, move_y = dy < 0 ? width : -width;
+  const bool solid = mask == 0xFF;
   switch (size) {
     case 1:
-      unclipped_walk<1>(p, width, gc->rgb, mask, step, ax, ay, end - i + 1, move_x, move_y);
+      (solid ? unclipped_walk<1, true> : unclipped_walk<1, false>)(p, width, gc->rgb, mask, step, ax, ay, end - i + 1,
+                                                                  move_x, move_y, 1);
       break;
     case 2:
-      unclipped_walk<2>(p, width, gc->rgb, mask, step, ax, ay, end - i + 1, move_x, move_y);
+      (solid ? unclipped_walk<2, true> : unclipped_walk<2, false>)(p, width, gc->rgb, mask, step, ax, ay, end - i + 1,
+                                                                  move_x, move_y, 2);
       break;
     default:
-      unclipped_walk<0>(p, width, gc->rgb, mask, step, ax, ay, end - i + 1, move_x, move_y, size);
+      (solid ? unclipped_walk<0, true> : unclipped_walk<0, false>)(p, width, gc->rgb, mask, step, ax, ay, end - i + 1,
+                                                                  move_x, move_y, size);
       break;
   }
   step += static_cast<U32>(end - i + 1);

@@ -273,6 +273,34 @@ TEST_F(ProximityTest, TenNearestToTheBoatGetFlagsTheNearestOnTop) {
   EXPECT_FALSE(farthest.blank());
 }
 
+// Two waypoints as far from the boat, east and west of it, share the tenth
+// place: the one listed first keeps it, as a stable sort leaves them.
+TEST_F(ProximityTest, OfTwoAsFarForTheTenthPlaceTheOneListedFirstGetsTheFlag) {
+  view_.ptBoatMM = view_.ptCenterMM;
+  std::vector<POINT> nearer;
+  for (U16 i = 0; i < 9; ++i) nearer.push_back(put(static_cast<U16>(300 + i), 3 + 2 * i, -40 - 9 * i));
+  const POINT east = mm_at(view_.CenterOffset.x + 150, view_.CenterOffset.y);
+  const POINT west{2 * view_.ptCenterMM.x - east.x, east.y};
+  put_mm(320, east);
+  put_mm(321, west);
+  ASSERT_EQ(T_NAV_fProximityDistance(view_.ptBoatMM, east), T_NAV_fProximityDistance(view_.ptBoatMM, west));
+  ASSERT_GT(T_NAV_fProximityDistance(view_.ptBoatMM, east), T_NAV_fProximityDistance(view_.ptBoatMM, nearer.back()));
+  for (const U16 first : {U16{320}, U16{321}}) {
+    T_NAV_vClearProximityList();
+    pane_.clear();
+    expected_.clear();
+    ASSERT_TRUE(T_NAV_bAddProximityCandidate(first));
+    for (U16 i = 0; i < 9; ++i) ASSERT_TRUE(T_NAV_bAddProximityCandidate(static_cast<U16>(308 - i)));
+    ASSERT_TRUE(T_NAV_bAddProximityCandidate(first == 320 ? 321 : 320));
+    T_NAV_vRenderProximityFlags(&view_);
+    EXPECT_EQ(T_NAV_u32GetProximityCount(), 10u);
+    std::vector<POINT> farthestFirst{first == 320 ? east : west};
+    farthestFirst.insert(farthestFirst.end(), nearer.rbegin(), nearer.rend());
+    draw_flags(expected_, farthestFirst, view_.ptBoatMM);
+    EXPECT_EQ(differences(), 0) << first;
+  }
+}
+
 TEST_F(ProximityTest, WithTheCursorActiveTheChoiceAndTheDistancesFollowThePaneCentre) {
   set_bool("ICAC", TRUE);
   // The boat far to the right: by the boat the right-hand waypoints are nearest.

@@ -6,14 +6,17 @@
 
 #include <freetype/ftsnames.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 #include <string>
 
+#include "board/draw_log.h"
 #include "canvas.h"
 #include "fonts/code_pages.h"
 #include "graphics/g_fonts.h"
@@ -21,6 +24,7 @@
 #include "runtime/l_mutex.h"
 #include "runtime/lsvc_gen.h"
 #include "support/svc_fixture.h"
+#include "support/temp_root.h"
 #include "text/phrases.h"
 #include "text_env.h"
 
@@ -530,6 +534,20 @@ TEST_F(TextTest, PhraseTablesAreWrittenInTheirLanguagesCodePages) {
   EXPECT_STREQ("Fish", Wypt_Fish[LANGUAGE_POLISH]);                                  // no text: English
 }
 
+// A start forgets the laid-out texts, the last one asked too: the start
+// measures the digit 0 at the smallest bold size first, the text asked last
+// before it here.
+TEST_F(TextTest, AStartLaysOutAgainTheTextAskedLastBeforeIt) {
+  const U32 before = G_TRUETYPE_M_u32GetWidth("0", &myriad_pro_fonts[0][1]);
+  ASSERT_EQ(TRUE, G_TRUETYPE_bInit());
+  EXPECT_EQ(before, static_cast<U32>(s_s32FixedWidths[0][1]));
+  EXPECT_EQ(before, G_TRUETYPE_M_u32GetWidth("0", &myriad_pro_fonts[0][1]));
+  Canvas c(60, 60, kWhite);
+  POINT at{5, 15};
+  G_TRUETYPE_M_vPut(&c.bmp, "0", &at, kBlack, &myriad_pro_fonts[0][26]);
+  EXPECT_FALSE(c.painted(kWhite).empty());
+}
+
 TEST_F(TextTest, OutlinedTextLeavesTheAnchorAtTheEndOfTheText) {
   const FONT_DEF* font = &myriad_pro_fonts[0][17];
   Canvas c(200, 40, kWhite);
@@ -803,3 +821,276 @@ TEST_F(TextTest, RotatedTextOutlineAndBackground) {
 }
 
 }  // namespace
+
+// ---- Texts put together ----
+// G_TRUETYPE_TEXT_BATCH (an outline's four copies and its fill blended in one
+// pass) gives the pixels and anchors of the same puts drawn one after the
+// other: inside the bitmap, at each edge of the bitmap and of the clip
+// rectangle, with glyphs that overlap, with other texts between, beyond the
+// puts one batch keeps, after the kept runs are forgotten, nested, and in a
+// Unicode language.
+namespace text_batch {
+
+using text_test::wide;
+
+struct Put {
+  std::string text;
+  const FONT_DEF* font;
+  POINT at;
+  COLOR colour;
+};
+
+constexpr S32 kW = 320, kH = 60;
+
+void paint(Canvas& c) {
+  for (PIXEL y = 0; y < kH; ++y)
+    for (PIXEL x = 0; x < kW; ++x) G_PIXEL_vPut(&c.bmp, x, y, static_cast<COLOR>((x * 2654435761u + y * 40503u) >> 9));
+}
+
+struct Clip {
+  S32 left, bottom, right, top;
+};
+constexpr Clip kWhole{0, 0, kW - 1, kH - 1};
+
+// The puts drawn on a fresh canvas, in one batch or one after the other;
+// the anchors after each put.
+std::vector<POINT> draw(Canvas& c, const std::vector<Put>& puts, bool together, Clip clip = kWhole) {
+  paint(c);
+  c.bmp.s32ClipLeft = clip.left;
+  c.bmp.s32ClipBottom = clip.bottom;
+  c.bmp.s32ClipRight = clip.right;
+  c.bmp.s32ClipTop = clip.top;
+  std::vector<POINT> ends;
+  std::optional<G_TRUETYPE_TEXT_BATCH> batch;
+  if (together) batch.emplace();
+  for (const Put& p : puts) {
+    POINT at = p.at;
+    G_TRUETYPE_M_vPut(&c.bmp, p.text.c_str(), &at, p.colour, p.font);
+    ends.push_back(at);
+  }
+  batch.reset();
+  return ends;
+}
+
+// A text with its one-pixel outline, as the overlay draws names.
+std::vector<Put> outlined(const std::string& text, const FONT_DEF* font, POINT at, COLOR outline, COLOR fill) {
+  std::vector<Put> puts;
+  for (const auto& d : {POINT{-1, -1}, POINT{1, 1}, POINT{-1, 1}, POINT{1, -1}})
+    puts.push_back(Put{text, font, POINT{at.x + d.x, at.y + d.y}, outline});
+  puts.push_back(Put{text, font, at, fill});
+  return puts;
+}
+
+int differences(const Canvas& a, const Canvas& b, const std::string& what) {
+  int n = 0;
+  for (PIXEL y = 0; y < kH; ++y)
+    for (PIXEL x = 0; x < kW; ++x) {
+      if (a.at(x, y) != b.at(x, y) && ++n <= 3)
+        ADD_FAILURE() << what << " at " << x << "," << y << ": " << a.at(x, y) << " want " << b.at(x, y);
+    }
+  return n;
+}
+
+// Draws the puts both ways and expects the same pixels and anchors; the
+// pixels that changed, so that a case can check it drew something.
+int expect_same(const std::vector<Put>& puts, const std::string& what, Clip clip = kWhole) {
+  Canvas apart(kW, kH), together(kW, kH), blank(kW, kH);
+  const std::vector<POINT> want = draw(apart, puts, false, clip);
+  const std::vector<POINT> got = draw(together, puts, true, clip);
+  for (size_t i = 0; i < puts.size(); ++i) {
+    EXPECT_EQ(want[i].x, got[i].x) << what << " put " << i;
+    EXPECT_EQ(want[i].y, got[i].y) << what << " put " << i;
+  }
+  EXPECT_EQ(0, differences(together, apart, what));
+  paint(blank);
+  int changed = 0;
+  for (PIXEL y = 0; y < kH; ++y)
+    for (PIXEL x = 0; x < kW; ++x) changed += blank.at(x, y) != apart.at(x, y);
+  return changed;
+}
+
+class TextBatch : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(TRUE, text_test::start_engine(text_test::kInternationalModel, LANGUAGE_ENGLISH)); }
+  void TearDown() override { text_test::set_language(LANGUAGE_ENGLISH); }
+  const FONT_DEF* f14 = &myriad_pro_fonts[0][14];
+  const FONT_DEF* f26 = &myriad_pro_fonts[1][26];
+};
+
+TEST_F(TextBatch, AnOutlinedNameInsideTheBitmapIsTheFivePutsOneAfterTheOther) {
+  struct Case {
+    const char* text;
+    COLOR outline, fill;
+  } const cases[] = {{"WP0042", 0xF800, 0x001F}, {"Route 7", 0xFFFF, 0x0000}, {"gjq,.", 0x8C51, 0x8C51},
+                     {"A", 0x07E0, 0xFFE0}};
+  for (const Case& k : cases) {
+    EXPECT_GT(expect_same(outlined(k.text, f14, {30, 30}, k.outline, k.fill), k.text), 20) << k.text;
+    // The same name again elsewhere, over other pixels.
+    EXPECT_GT(expect_same(outlined(k.text, f14, {101, 23}, k.outline, k.fill), k.text), 20) << k.text;
+  }
+}
+
+// Each edge of the bitmap: a name whose outline copies reach it, touch it
+// or pass it (a copy that leaves the bitmap at the top or bottom stops, one
+// whose anchor leaves it at the side is not drawn).
+TEST_F(TextBatch, NamesAtEveryEdgeOfTheBitmapAreTheirPutsOneAfterTheOther) {
+  const std::string name = "WP0042";
+  const S32 width = static_cast<S32>(G_TRUETYPE_M_u32GetWidth(name.c_str(), f14));
+  char what[64];
+  for (S32 d = -2; d <= 2; ++d) {
+    const POINT places[] = {{d, 30}, {kW - width + d, 30}, {40, 2 + d}, {40, 5 + d}, {40, kH - 14 + d}, {40, kH - 18 + d}};
+    for (const POINT at : places) {
+      std::snprintf(what, sizeof what, "at %d,%d", at.x, at.y);
+      expect_same(outlined(name, f14, at, 0xF800, 0x001F), what);
+    }
+  }
+}
+
+TEST_F(TextBatch, NamesCutByTheClipRectangleAreTheirPutsOneAfterTheOther) {
+  const Clip clips[] = {{35, 0, kW - 1, kH - 1}, {0, 0, 60, kH - 1}, {0, 27, kW - 1, kH - 1}, {0, 0, kW - 1, 33},
+                        {31, 29, 70, 40}, {29, 0, kW - 1, kH - 1}};
+  for (const Clip& k : clips) {
+    const std::string what = "clip " + std::to_string(k.left) + "," + std::to_string(k.bottom) + "," +
+                             std::to_string(k.right) + "," + std::to_string(k.top);
+    expect_same(outlined("WP0042", f14, {30, 30}, 0xF800, 0x001F), what, k);
+  }
+}
+
+// Kerned pairs at larger sizes in both Latin faces (the pen steps back
+// under the glyph before).
+TEST_F(TextBatch, KernedPairsAreTheirPutsOneAfterTheOther) {
+  for (const char* text : {"AVAVA", "Tyyy", "WAVE", "LT", "Yo"}) {
+    EXPECT_GT(expect_same(outlined(text, f26, {10, 30}, 0xF800, 0x07FF), text), 50) << text;
+    EXPECT_GT(expect_same(outlined(text, &myriad_pro_fonts[0][30], {10, 15}, 0x07FF, 0xF800), text), 50) << text;
+  }
+}
+
+// Names whose copies together span 255 columns and more (the widest that
+// is composed, and wider ones, drawn put after put).
+TEST_F(TextBatch, NamesAsWideAsTheComposedBoxAndWiderAreTheirPutsOneAfterTheOther) {
+  std::string name = "W";
+  while (G_TRUETYPE_M_u32GetWidth((name + "W").c_str(), f14) < 250) name += "W";
+  for (int more = 0; more < 4; ++more, name += "i") {
+    const S32 width = static_cast<S32>(G_TRUETYPE_M_u32GetWidth(name.c_str(), f14));
+    EXPECT_GT(expect_same(outlined(name, f14, {20, 30}, 0xF800, 0x001F), name), 200) << width;
+  }
+  EXPECT_GT(static_cast<S32>(G_TRUETYPE_M_u32GetWidth(name.c_str(), f14)), 256);
+}
+
+TEST_F(TextBatch, OtherTextsBetweenAndMorePutsThanOneBatchKeepsKeepTheirOrder) {
+  std::vector<Put> puts = outlined("WP0042", f14, {30, 30}, 0xF800, 0x001F);
+  const std::vector<Put> other = outlined("WP0043", f14, {34, 28}, 0x07E0, 0xFFFF);
+  puts.insert(puts.begin() + 2, other.begin(), other.end());
+  puts.push_back(Put{"WP0042", f26, {32, 31}, 0x1234});
+  expect_same(puts, "interleaved");
+  std::vector<Put> many;
+  for (S32 i = 0; i < 19; ++i) many.push_back(Put{"Depth", f14, {20 + i % 3, 25 + i % 4}, static_cast<COLOR>(0x1111 * i)});
+  expect_same(many, "nineteen puts");
+}
+
+// The kept texts are laid out again when the runs were forgotten between
+// the puts and the end of the batch (many other texts measured meanwhile).
+TEST_F(TextBatch, RunsForgottenBeforeTheBatchEndsDrawTheSame) {
+  const std::vector<Put> puts = outlined("WP0042", f14, {30, 30}, 0xF800, 0x001F);
+  auto with_texts_between = [&](Canvas& c, bool together) {
+    paint(c);
+    std::optional<G_TRUETYPE_TEXT_BATCH> batch;
+    if (together) batch.emplace();
+    std::vector<POINT> ends;
+    for (size_t i = 0; i < puts.size(); ++i) {
+      POINT at = puts[i].at;
+      G_TRUETYPE_M_vPut(&c.bmp, puts[i].text.c_str(), &at, puts[i].colour, puts[i].font);
+      ends.push_back(at);
+      if (i == 2) {
+        char name[16];
+        for (int n = 0; n < 9000; ++n) {
+          std::snprintf(name, sizeof name, "N%05d", n);
+          G_TRUETYPE_M_u32GetWidth(name, f14);
+        }
+      }
+    }
+    batch.reset();
+    return ends;
+  };
+  Canvas apart(kW, kH), together(kW, kH);
+  const auto want = with_texts_between(apart, false);
+  const auto got = with_texts_between(together, true);
+  for (size_t i = 0; i < puts.size(); ++i) EXPECT_EQ(want[i].x, got[i].x) << i;
+  EXPECT_EQ(0, differences(together, apart, "forgotten"));
+}
+
+// The draw log records every put: once it is on, a put is drawn at once,
+// after what the batch kept.
+TEST_F(TextBatch, TheDrawLogComingOnMidwayDrawsWhatWasKeptFirst) {
+  const std::vector<Put> puts = outlined("WP0042", f14, {30, 30}, 0xF800, 0x001F);
+  Canvas apart(kW, kH), together(kW, kH);
+  draw(apart, puts, false);
+  paint(together);
+  test_support::TempRoot dir(test_support::kFolderOnly);
+  const std::string log = dir.path() + "/draw.log";
+  {
+    const G_TRUETYPE_TEXT_BATCH batch;
+    for (size_t i = 0; i < puts.size(); ++i) {
+      if (i == 2) DRAW_LOG_vSetPathForTests(log.c_str());
+      POINT at = puts[i].at;
+      G_TRUETYPE_M_vPut(&together.bmp, puts[i].text.c_str(), &at, puts[i].colour, puts[i].font);
+    }
+  }
+  DRAW_LOG_vSetPathForTests(nullptr);
+  EXPECT_EQ(0, differences(together, apart, "draw log"));
+}
+
+// Composites of many names stay within their bound (all are dropped past
+// it), and a name composed again draws the same.
+TEST_F(TextBatch, ManyNamesKeepTheCompositesWithinTheirBound) {
+  Canvas c(kW, kH);
+  char name[16];
+  U32 most = 0;
+  for (int i = 0; i < 1100; ++i) {
+    std::snprintf(name, sizeof name, "WP%04d", i);
+    draw(c, outlined(name, f14, {30, 30}, 0xF800, 0x001F), true);
+    most = std::max(most, G_TRUETYPE_u32CompositeBytesForTests());
+  }
+  EXPECT_GT(most, 3u * 1024 * 1024);
+  EXPECT_LE(most, 4u * 1024 * 1024 + 64 * 1024);
+  expect_same(outlined("WP0000", f14, {30, 30}, 0xF800, 0x001F), "after the bound");
+}
+
+TEST_F(TextBatch, NestedBatchesDrawWhenTheOutermostEnds) {
+  Canvas apart(kW, kH), together(kW, kH), untouched(kW, kH);
+  const std::vector<Put> puts = outlined("WP0042", f14, {30, 30}, 0xF800, 0x001F);
+  draw(apart, puts, false);
+  paint(together);
+  paint(untouched);
+  {
+    const G_TRUETYPE_TEXT_BATCH outer;
+    {
+      const G_TRUETYPE_TEXT_BATCH inner;
+      for (const Put& p : puts) {
+        POINT at = p.at;
+        G_TRUETYPE_M_vPut(&together.bmp, p.text.c_str(), &at, p.colour, p.font);
+      }
+    }
+    EXPECT_EQ(0, differences(together, untouched, "before the outer end"));
+  }
+  EXPECT_EQ(0, differences(together, apart, "after the outer end"));
+}
+
+TEST_F(TextBatch, TheOutlineOfTheFontFacadeIsItsPutsOneAfterTheOther) {
+  const BYTE* name = reinterpret_cast<const BYTE*>("WP0042");
+  Canvas together(kW, kH), apart(kW, kH);
+  paint(together);
+  POINT at{30, 30};
+  G_STRING_vPutWithOutline(&together.bmp, 0x001F, &at, f14, name, 0xF800);
+  const std::vector<POINT> ends = draw(apart, outlined("WP0042", f14, {30, 30}, 0xF800, 0x001F), false);
+  EXPECT_EQ(ends.back().x, at.x);
+  EXPECT_EQ(0, differences(together, apart, "outline"));
+}
+
+TEST_F(TextBatch, WideTextsInAUnicodeLanguageAreTheirPutsOneAfterTheOther) {
+  text_test::set_language(LANGUAGE_CHINESE_SIMPLIFIED);
+  const FONT_DEF* font = &arialuni_fonts[0][14];
+  EXPECT_GT(expect_same(outlined(wide(u"航点 12"), font, {30, 30}, 0xF800, 0x001F), "wide"), 20);
+}
+
+}  // namespace text_batch

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "nav_stream_env.h"
+#include "navdata/t_nav_nvram.h"
 #include "navdata/t_nav_store.h"
 #include "runtime/l_queue.h"
+#include "runtime/path_map.h"
 #include "runtime/svc_clock.h"
 #include "support/virtual_drive.h"
 
@@ -131,6 +134,47 @@ TEST_F(NavStream, ATrackRecordSpans129Segments) {
   // The root's group slots follow the track in the last segment.
   ASSERT_EQ(segments.size(), 129u);
   EXPECT_EQ(segments.back().size(), 8u + 3u * 36u);
+}
+
+// A saved track whose file cannot be read goes out as an empty track: its
+// header and entries zero, nothing of the track sent before it; the track
+// before it goes out as its file holds it.
+TEST_F(NavStream, ATrackWhoseFileCannotBeReadGoesOutEmptyAndTheOneBeforeWhole) {
+  enum class Spoil { Missing, OneByteShort, OtherKind, OtherVersion };
+  for (const Spoil spoil : {Spoil::Missing, Spoil::OneByteShort, Spoil::OtherKind, Spoil::OtherVersion}) {
+    forget_store();
+    start();
+    const U16 first = saved_track(40, 100000, "MORNING");
+    const U16 second = saved_track(3, -200000, "EVENING");
+    ASSERT_LT(first, second);
+    const std::string file = path_map::map(NAV_TRACKS_DIR) + "/" + std::to_string(second);
+    std::vector<char> bytes;
+    {
+      std::ifstream in(file, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_EQ(bytes.size(), sizeof(FILE_HEADER) + sizeof(TRACK));
+    switch (spoil) {
+      case Spoil::Missing: bytes.clear(); break;
+      case Spoil::OneByteShort: bytes.pop_back(); break;
+      case Spoil::OtherKind: bytes[4] = static_cast<char>(NAV_FILE_TYPE_ROUTE); break;
+      case Spoil::OtherVersion: bytes[0] = static_cast<char>(bytes[0] + 1); break;
+    }
+    std::remove(file.c_str());
+    if (!bytes.empty()) std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+    const TRACK* loaded = T_NAV_NVRAM_pLoadTrack(first);
+    const std::vector<U8> whole = track_record(first, *loaded);
+    T_NAV_NVRAM_vReleaseTrack();
+    T_NAV_DATA_vFillBufferInit();
+    const std::vector<U8> stream = joined(pull_groups());
+    ASSERT_GE(stream.size(), 2 * whole.size()) << static_cast<int>(spoil);
+    EXPECT_TRUE(std::equal(whole.begin(), whole.end(), stream.begin())) << static_cast<int>(spoil);
+    const TRACK empty{};
+    const std::vector<U8> blank = track_record(second, empty);
+    EXPECT_TRUE(std::equal(blank.begin(), blank.end(), stream.begin() + static_cast<std::ptrdiff_t>(whole.size())))
+        << static_cast<int>(spoil);
+  }
 }
 
 TEST_F(NavStream, AnAbortEndsAnUnfinishedStream) {
