@@ -29,7 +29,7 @@ namespace {
 using test_support::DrawLog;
 using test_support::DrawRecord;
 
-constexpr COLOR kWhite = 0xFFFF;
+constexpr COLOR kLogWhite = 0xFFFF;
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path);
@@ -95,7 +95,7 @@ TEST_F(DrawLogTest, ATextsRecordIsTheBoxOfThePixelsItPaintedCutToTheClip) {
     DRAW_LOG_vBeginPage(page_.bmp.pBuffer);
     page_.bmp.s32ClipRight = c.clipRight;
     POINT at{c.x, c.y};
-    G_TRUETYPE_M_vPut(&page_.bmp, c.text, &at, kWhite, myriad_pro_size17_font_def_ptr);
+    G_TRUETYPE_M_vPut(&page_.bmp, c.text, &at, kLogWhite, myriad_pro_size17_font_def_ptr);
     page_.bmp.s32ClipRight = 799;
     const DrawLog log = shown();
     const auto texts = of_kind(log, DrawRecord::kText);
@@ -212,10 +212,10 @@ TEST_F(DrawLogTest, APaletteIconsRecordIsTheBoxOfItsPixelsInTheClip) {
 TEST_F(DrawLogTest, AnOutlinedTextAndAPrefixedTextAreOneTextEach) {
   DRAW_LOG_vBeginPage(page_.bmp.pBuffer);
   POINT at{100, 200};
-  G_STRING_vPutWithOutline(&page_.bmp, kWhite, &at, myriad_pro_bold_size17_font_def_ptr,
+  G_STRING_vPutWithOutline(&page_.bmp, kLogWhite, &at, myriad_pro_bold_size17_font_def_ptr,
                            reinterpret_cast<const BYTE*>("12.5 ft"), 0x0000);
   POINT fixed{300, 200};
-  G_TRUETYPE_vPutNumWidthFixed(&page_.bmp, "34.7", &fixed, kWhite, 40, 0);
+  G_TRUETYPE_vPutNumWidthFixed(&page_.bmp, "34.7", &fixed, kLogWhite, 40, 0);
   const DrawLog log = shown();
   const auto texts = of_kind(log, DrawRecord::kText);
   ASSERT_EQ(texts.size(), 2u);
