@@ -81,6 +81,7 @@ void keep(CACHED& c, DB_DATA_TYPE v) {
   c.value.store(v.u64Bits);
   c.fetched.store(true, std::memory_order_release);
 }
+
 CACHED s_liveMap[] = {
     {FOURCC("SACM"), false, false}, {FOURCC("SACN"), true, false}, {FOURCC("SACX"), true, false},
     {FOURCC("SACL"), true, false},  {FOURCC("SARE"), true, false}, {FOURCC("SACE"), true, false},
