@@ -168,10 +168,9 @@ case "$kind" in
     # SCSL=1: the flash's basemap is the chart under the map (the edge-mark
     # chart is a lake-chart card without a lake); SACE=1: the shared tiles'
     # borders are drawn (both hold on a first boot too); SQCD=0 counts the
-    # quick set-up as done; SACL=0, SARL=0: the live map without its contour
-    # lines and their depths every foot over the colours, which its factory
-    # setting draws (whether a boot shows them otherwise depends on the order
-    # in which its tasks read and create that setting).
+    # quick set-up as done; SACL=0, SARL=0: "Contour Lines" off, the user's
+    # choice, so that the guide's picture shows the tiles' depths in the bar's
+    # colours alone (the factory setting draws the lines every foot over them).
     echo "cards.sh: start the unit with (then choose \"Normal\"):" >&2
     echo "TORVEX_NVR_SET=SQCD=0,SCSL=1,SACE=1,SACL=0,SARL=0"
     echo "cards.sh: once it runs, give it a receiver at the simulator's start point (another terminal):" >&2

@@ -15,6 +15,7 @@
 #include "nav/t_nav_conf.h"
 #include "nav/t_nav_keys.h"
 #include "nav/t_nav_marks.h"
+#include "nav/t_nav_setup.h"
 #include "nav/t_nav_sim.h"
 #include "nav/t_nav_tick.h"
 #include "navdata/t_nav_declutter.h"
@@ -63,27 +64,38 @@ U32 s_u32ChartSourceSelection = 0;
 
 // The live-map display settings the task keeps; transparencies are kept as
 // 100 - setting. The task writes them and the view thread's chart overlay
-// reads them: each value is one atomic word (the union's bits).
+// reads them: each value is one atomic word (the union's bits). Until the
+// task has fetched an item (its start, or a notice), a reader gets the
+// item's factory value: the view thread may draw before this task starts, and
+// an item another task created first sends this task no notice.
 struct CACHED {
   FOURCHARID id;
   bool subscribe;
   bool inverted;
-  std::atomic<U64> value;
+  std::atomic<U64> value{0};
+  std::atomic<bool> fetched{false};
 };
+
+void keep(CACHED& c, DB_DATA_TYPE v) {
+  if (c.inverted) v.u32Val = 100 - v.u32Val;
+  c.value.store(v.u64Bits);
+  c.fetched.store(true, std::memory_order_release);
+}
+
 CACHED s_liveMap[] = {
-    {FOURCC("SACM"), false, false, {}}, {FOURCC("SACN"), true, false, {}}, {FOURCC("SACX"), true, false, {}},
-    {FOURCC("SACL"), true, false, {}},  {FOURCC("SARE"), true, false, {}}, {FOURCC("SACE"), true, false, {}},
-    {FOURCC("SARL"), true, false, {}},  {FOURCC("SACT"), true, true, {}},  {FOURCC("SART"), true, true, {}},
-    {FOURCC("SACH"), true, false, {}},  {FOURCC("SARO"), true, false, {}}, {FOURCC("SACB"), true, false, {}},
-    {FOURCC("SARA"), true, false, {}},  {FOURCC("SACI"), true, false, {}}, {FOURCC("SARI"), true, false, {}},
-    {FOURCC("SCCI"), true, false, {}},  {FOURCC("SAC1"), true, false, {}}, {FOURCC("SAC2"), true, false, {}},
-    {FOURCC("SAC3"), true, false, {}},  {FOURCC("SAC4"), true, false, {}}, {FOURCC("SARC"), true, false, {}},
-    {FOURCC("SACD"), true, false, {}},  {FOURCC("SARD"), true, false, {}}, {FOURCC("SACR"), true, false, {}},
-    {FOURCC("SABT"), true, false, {}},  {FOURCC("SABL"), true, false, {}}, {FOURCC("SABR"), true, false, {}},
-    {FOURCC("SAHL"), true, true, {}},   {FOURCC("SARH"), true, true, {}},  {FOURCC("SABI"), true, false, {}},
-    {FOURCC("SABA"), true, false, {}},  {FOURCC("SABC"), true, false, {}}, {FOURCC("SAVL"), true, true, {}},
-    {FOURCC("SARV"), true, true, {}},   {FOURCC("SAVI"), true, false, {}}, {FOURCC("SAVA"), true, false, {}},
-    {FOURCC("SAVC"), true, false, {}},  {FOURCC("SACG"), true, false, {}}, {FOURCC("SCDC"), true, false, {}},
+    {FOURCC("SACM"), false, false}, {FOURCC("SACN"), true, false}, {FOURCC("SACX"), true, false},
+    {FOURCC("SACL"), true, false},  {FOURCC("SARE"), true, false}, {FOURCC("SACE"), true, false},
+    {FOURCC("SARL"), true, false},  {FOURCC("SACT"), true, true},  {FOURCC("SART"), true, true},
+    {FOURCC("SACH"), true, false},  {FOURCC("SARO"), true, false}, {FOURCC("SACB"), true, false},
+    {FOURCC("SARA"), true, false},  {FOURCC("SACI"), true, false}, {FOURCC("SARI"), true, false},
+    {FOURCC("SCCI"), true, false},  {FOURCC("SAC1"), true, false}, {FOURCC("SAC2"), true, false},
+    {FOURCC("SAC3"), true, false},  {FOURCC("SAC4"), true, false}, {FOURCC("SARC"), true, false},
+    {FOURCC("SACD"), true, false},  {FOURCC("SARD"), true, false}, {FOURCC("SACR"), true, false},
+    {FOURCC("SABT"), true, false},  {FOURCC("SABL"), true, false}, {FOURCC("SABR"), true, false},
+    {FOURCC("SAHL"), true, true},   {FOURCC("SARH"), true, true},  {FOURCC("SABI"), true, false},
+    {FOURCC("SABA"), true, false},  {FOURCC("SABC"), true, false}, {FOURCC("SAVL"), true, true},
+    {FOURCC("SARV"), true, true},   {FOURCC("SAVI"), true, false}, {FOURCC("SAVA"), true, false},
+    {FOURCC("SAVC"), true, false},  {FOURCC("SACG"), true, false}, {FOURCC("SCDC"), true, false},
 };
 
 // Subscriptions of the task's mailbox: on change always, on every update
@@ -285,9 +297,7 @@ void T_NAV_vInit() {
   for (CACHED& c : s_liveMap) {
     if (c.subscribe) subscribe(c.id);
     DB_DATA_TYPE v{};
-    if (H_DATABASE_bFetch(c.id, &v, nullptr, nullptr) == FALSE) continue;
-    if (c.inverted) v.u32Val = 100 - v.u32Val;
-    c.value.store(v.u64Bits);
+    if (H_DATABASE_bFetch(c.id, &v, nullptr, nullptr) != FALSE) keep(c, v);
   }
   // 15.
   static const char* const kChartItems[] = {"SCOC", "SCHD", "SCOD", "SCHZ", "SCRZ", "SCLO", "SACS",
@@ -299,6 +309,7 @@ void T_NAV_vInit() {
   fetch_into("SUDP", s_u32CurrentDepthUnit);
   const U32 unit = s_u32CurrentDepthUnit.load();
   hooks.clSetUnitType(unit == 11 ? 0 : unit == 12 ? 2 : 1);
+  T_NAV_vFetchContourIntervals();
   // 17.
   subscribe(FOURCC("SACC"), true);
   H_DATABASE_bUpdateEverythingS32(FOURCC("CSLR"), 0, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
@@ -460,8 +471,7 @@ void T_NAV_vUnregister_Current_Traveling_Route_Menu() {
 void T_NAV_vCacheLiveMapSetting(FOURCHARID id, DB_DATA_TYPE value) {
   for (CACHED& c : s_liveMap) {
     if (c.id != id) continue;
-    if (c.inverted) value.u32Val = 100 - value.u32Val;
-    c.value.store(value.u64Bits);
+    keep(c, value);
     return;
   }
 }
@@ -469,7 +479,15 @@ void T_NAV_vCacheLiveMapSetting(FOURCHARID id, DB_DATA_TYPE value) {
 BOOLEAN T_NAV_bLiveMapSetting(FOURCHARID id, DB_DATA_TYPE* pValue) {
   for (const CACHED& c : s_liveMap) {
     if (c.id != id) continue;
-    if (pValue != nullptr) pValue->u64Bits = c.value.load();
+    if (pValue == nullptr) return TRUE;
+    if (c.fetched.load(std::memory_order_acquire)) {
+      pValue->u64Bits = c.value.load();
+      return TRUE;
+    }
+    DB_DATA_TYPE v{};
+    (void)T_NAV_bLiveMapFactoryValue(id, &v);
+    if (c.inverted) v.u32Val = 100 - v.u32Val;
+    *pValue = v;
     return TRUE;
   }
   return FALSE;
@@ -498,7 +516,10 @@ void T_NAV_vResetMainForTests() {
   s_bUpdateHideStatus.store(TRUE);
   std::memset(&s_CurrentRoute, 0, sizeof s_CurrentRoute);
   U_NAV_vClearTrack(&s_CurrentTrack.header);
-  for (CACHED& c : s_liveMap) c.value.store(0);
+  for (CACHED& c : s_liveMap) {
+    c.fetched.store(false);
+    c.value.store(0);
+  }
 }
 
 void T_NAV_vResetBusyForTests();

@@ -50,7 +50,8 @@ BOOLEAN T_NAV_bCurrentActiveRouteMenuCreated();
 void T_NAV_vSetCurrentActiveRouteMenuCreated();
 // The task's copies of the live map's display settings (transparencies kept
 // as 100 - setting): one updated from a change notice (other items are left
-// alone), one read; FALSE for an item not kept.
+// alone), one read (the item's factory value until the task fetched it);
+// FALSE for an item not kept.
 void T_NAV_vCacheLiveMapSetting(FOURCHARID id, DB_DATA_TYPE value);
 BOOLEAN T_NAV_bLiveMapSetting(FOURCHARID id, DB_DATA_TYPE* pValue);
 // The task's copy of "SICE" (ice-fishing mode).

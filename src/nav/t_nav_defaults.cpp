@@ -99,24 +99,67 @@ void view_rotation(U32 P) {
   s32("SZI2", 50, P, D_UNKNOWN, &Chart_Plus_Birds_Eye_Instrument_View);
 }
 
+// The live map's display settings from the factory, in the order they are
+// written. One table for the defaults written at start and for the value a
+// reader gets while no item was fetched yet.
+enum class LIVE_KIND : U8 { U32, S32, DEPTH };
+struct LIVE_DEFAULT {
+  char id[5];
+  LIVE_KIND kind;
+  S32 value;       // U32 and S32 items
+  double feet;     // depths: domestic models
+  double metres;   // depths: other models
+};
+constexpr LIVE_DEFAULT kLiveMapDefaults[] = {
+    {"SACN", LIVE_KIND::DEPTH, 0, 0.0, 0.0},   {"SACX", LIVE_KIND::DEPTH, 0, 50.0, 15.24},
+    {"SACT", LIVE_KIND::U32, 0, 0, 0},  {"SART", LIVE_KIND::U32, 0, 0, 0},  {"SACH", LIVE_KIND::U32, 1, 0, 0},
+    {"SARO", LIVE_KIND::U32, 0, 0, 0},  {"SACB", LIVE_KIND::U32, 1, 0, 0},  {"SARA", LIVE_KIND::U32, 2, 0, 0},
+    {"SACI", LIVE_KIND::U32, 0, 0, 0},  {"SARI", LIVE_KIND::U32, 0, 0, 0},  {"SCCI", LIVE_KIND::U32, 3, 0, 0},
+    {"CMWL", LIVE_KIND::U32, 0, 0, 0},  {"SACL", LIVE_KIND::U32, 1, 0, 0},  {"SARL", LIVE_KIND::U32, 1, 0, 0},
+    {"SAC1", LIVE_KIND::U32, 3, 0, 0},  {"SAC2", LIVE_KIND::U32, 1, 0, 0},  {"SAC3", LIVE_KIND::U32, 1, 0, 0},
+    {"SAC4", LIVE_KIND::U32, 1, 0, 0},  {"SARC", LIVE_KIND::U32, 1, 0, 0},  {"SACD", LIVE_KIND::U32, 1, 0, 0},
+    {"SARD", LIVE_KIND::U32, 1, 0, 0},  {"SACR", LIVE_KIND::U32, 1, 0, 0},  {"SZLC", LIVE_KIND::U32, 1, 0, 0},
+    {"SZLL", LIVE_KIND::U32, 0, 0, 0},  {"SZLP", LIVE_KIND::U32, 0, 0, 0},  {"SABL", LIVE_KIND::U32, 0, 0, 0},
+    {"SABR", LIVE_KIND::U32, 1, 0, 0},  {"SABT", LIVE_KIND::U32, 1, 0, 0},  {"SABA", LIVE_KIND::U32, 80, 0, 0},
+    {"SABI", LIVE_KIND::U32, 10, 0, 0}, {"SABC", LIVE_KIND::U32, 4, 0, 0},  {"SAHL", LIVE_KIND::U32, 0, 0, 0},
+    {"SARH", LIVE_KIND::U32, 0, 0, 0},  {"SAVA", LIVE_KIND::U32, 80, 0, 0}, {"SAVI", LIVE_KIND::U32, 10, 0, 0},
+    {"SAVC", LIVE_KIND::U32, 1, 0, 0},  {"SAVL", LIVE_KIND::U32, 0, 0, 0},  {"SARV", LIVE_KIND::U32, 0, 0, 0},
+    {"SACG", LIVE_KIND::S32, -5, 0, 0}, {"SARE", LIVE_KIND::U32, 1, 0, 0},  {"SACE", LIVE_KIND::U32, 1, 0, 0},
+    {"SACC", LIVE_KIND::U32, 2, 0, 0},
+};
+
+DB_DATA_TYPE live_default_value(const LIVE_DEFAULT& d) {
+  DB_DATA_TYPE v{};
+  switch (d.kind) {
+    case LIVE_KIND::U32:
+      v.u32Val = static_cast<U32>(d.value);
+      break;
+    case LIVE_KIND::S32:
+      v.s32Val = d.value;
+      break;
+    case LIVE_KIND::DEPTH:
+      v.fVal = static_cast<float>(domestic() ? dConvertToInternal(d.feet, D_DEPTH, U_FEET)
+                                             : dConvertToInternal(d.metres, D_DEPTH, U_METRES));
+      break;
+  }
+  return v;
+}
+
 void live_map(U32 P) {
-  flt("SACN", 0.0, P, D_DEPTH);
-  flt("SACX", domestic() ? dConvertToInternal(50, D_DEPTH, U_FEET) : dConvertToInternal(15.24, D_DEPTH, U_METRES), P,
-      D_DEPTH);
-  static const struct {
-    const char id[5];
-    U32 v;
-  } kValues[] = {{"SACT", 0},  {"SART", 0},  {"SACH", 1},  {"SARO", 0},  {"SACB", 1},  {"SARA", 2},  {"SACI", 0},
-                 {"SARI", 0},  {"SCCI", 3},  {"CMWL", 0},  {"SACL", 1},  {"SARL", 1},  {"SAC1", 3},  {"SAC2", 1},
-                 {"SAC3", 1},  {"SAC4", 1},  {"SARC", 1},  {"SACD", 1},  {"SARD", 1},  {"SACR", 1},  {"SZLC", 1},
-                 {"SZLL", 0},  {"SZLP", 0},  {"SABL", 0},  {"SABR", 1},  {"SABT", 1},  {"SABA", 80}, {"SABI", 10},
-                 {"SABC", 4},  {"SAHL", 0},  {"SARH", 0},  {"SAVA", 80}, {"SAVI", 10}, {"SAVC", 1},  {"SAVL", 0},
-                 {"SARV", 0}};
-  for (const auto& v : kValues) u32(v.id, v.v, P);
-  s32("SACG", -5, P, D_SIGNED32);
-  u32("SARE", 1, P);
-  u32("SACE", 1, P);
-  u32("SACC", 2, P);
+  for (const LIVE_DEFAULT& d : kLiveMapDefaults) {
+    const DB_DATA_TYPE v = live_default_value(d);
+    switch (d.kind) {
+      case LIVE_KIND::U32:
+        u32(d.id, v.u32Val, P);
+        break;
+      case LIVE_KIND::S32:
+        s32(d.id, v.s32Val, P, D_SIGNED32);
+        break;
+      case LIVE_KIND::DEPTH:
+        flt(d.id, v.fVal, P, D_DEPTH);
+        break;
+    }
+  }
   U32 mode = 1;
   if (H_DATABASE_bFetchU32(FOURCC("SACM"), &mode, nullptr, nullptr) != FALSE && mode == 0) {
     NAV_hooks().chartSettings(NAV_CS_RAW_OR_MAP_DATA, 0);
@@ -124,6 +167,15 @@ void live_map(U32 P) {
 }
 
 }  // namespace
+
+BOOLEAN T_NAV_bLiveMapFactoryValue(FOURCHARID id, DB_DATA_TYPE* pValue) {
+  for (const LIVE_DEFAULT& d : kLiveMapDefaults) {
+    if (FOURCC(d.id) != id) continue;
+    if (pValue != nullptr) *pValue = live_default_value(d);
+    return TRUE;
+  }
+  return FALSE;
+}
 
 void T_NAV_vSetDepthHighlightDefaults(BOOLEAN bForceFactoryDefaults) {
   const U32 Q = bForceFactoryDefaults != FALSE ? P_NORMAL : P_DEFAULT_SETTING;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "assets/images.h"
@@ -64,31 +65,62 @@ constexpr float s_fContourIntervalsFt[14] = {0.5f, 1, 2, 3, 6, 9, 12, 15, 18, 21
 constexpr float s_fContourIntervalsFa[14] = {0.1f, 0.2f, 0.5f, 1, 1.5f, 2, 2.5f, 3, 3.5f, 4, 4.5f, 5, 7.5f, 10};
 constexpr float s_fContourIntervalsM[14] = {0.15f, 0.25f, 0.5f, 1, 1.5f, 2, 2.5f, 3, 3.5f, 4, 5, 10, 15, 20};
 
+// The interval tables of one kind of chart, one entry per index.
+struct INTERVAL_TABLE {
+  const float* feet;
+  const float* fathoms;
+  const float* metres;
+  U32 count;
+};
+constexpr INTERVAL_TABLE kLakeTable{s_fContourIntervalsFt, s_fContourIntervalsFa, s_fContourIntervalsM,
+                                    static_cast<U32>(std::size(s_fContourIntervalsFt))};
+constexpr INTERVAL_TABLE kLiveTable{kLiveMapFt, kLiveMapFa, kLiveMapM, static_cast<U32>(std::size(kLiveMapFt))};
+static_assert(std::size(s_fContourIntervalsFa) == std::size(s_fContourIntervalsFt) &&
+              std::size(s_fContourIntervalsM) == std::size(s_fContourIntervalsFt));
+static_assert(std::size(kLiveMapFa) == std::size(kLiveMapFt) && std::size(kLiveMapM) == std::size(kLiveMapFt));
+
+// Entry `n` of a table for a depth unit: feet and fathoms made internal,
+// metres as they are.
+float interval_of(const INTERVAL_TABLE& t, U32 n, U32 unit) {
+  if (unit == U_FEET) return static_cast<float>(dConvertToInternal(t.feet[n], D_DEPTH, U_FEET));
+  if (unit == U_FATHOMS) return static_cast<float>(dConvertToInternal(t.fathoms[n], D_DEPTH, U_FATHOMS));
+  return t.metres[n];
+}
+
+// A contour interval the task keeps from its item's index. Until the task
+// took an index (its start, a notice, the menus' refresh), a reader gets the
+// interval of the item's factory index in the depth unit in force: the view
+// thread may draw before this task starts.
 struct INTERVAL {
+  FOURCHARID id;
+  const INTERVAL_TABLE* table;
   std::atomic<U32> index{0};
   std::atomic<float> value{0.0f};
+  std::atomic<bool> taken{false};
 };
-INTERVAL s_lakeInterval, s_liveInterval, s_liveRightInterval;
+INTERVAL s_lakeInterval{FOURCC("SCCI"), &kLakeTable};
+INTERVAL s_liveInterval{FOURCC("SACI"), &kLiveTable};
+INTERVAL s_liveRightInterval{FOURCC("SARI"), &kLiveTable};
 
 // The interval of index `n` from the table of the depth unit; an index
 // outside the table (a settings file of another version) leaves the cached
 // interval as it was.
-template <size_t N>
-void cache_interval(INTERVAL& into, U32 n, const float (&ft)[N], const float (&fa)[N], const float (&m)[N],
-                    U32 unit = s_u32DepthUnit.load()) {
-  if (n >= N) {
+void cache_interval(INTERVAL& into, U32 n, U32 unit = s_u32DepthUnit.load()) {
+  if (n >= into.table->count) {
     log_me("[%d]%s: contour interval index %u outside its %u entries, kept", __LINE__, kSource,
-           static_cast<unsigned>(n), static_cast<unsigned>(N));
+           static_cast<unsigned>(n), static_cast<unsigned>(into.table->count));
     return;
   }
   into.index.store(n);
-  if (unit == U_FEET) {
-    into.value.store(static_cast<float>(dConvertToInternal(ft[n], D_DEPTH, U_FEET)));
-  } else if (unit == U_FATHOMS) {
-    into.value.store(static_cast<float>(dConvertToInternal(fa[n], D_DEPTH, U_FATHOMS)));
-  } else {
-    into.value.store(m[n]);
-  }
+  into.value.store(interval_of(*into.table, n, unit));
+  into.taken.store(true, std::memory_order_release);
+}
+
+float interval_in_force(const INTERVAL& i) {
+  if (i.taken.load(std::memory_order_acquire)) return i.value.load();
+  DB_DATA_TYPE factory{};
+  (void)T_NAV_bLiveMapFactoryValue(i.id, &factory);
+  return factory.u32Val < i.table->count ? interval_of(*i.table, factory.u32Val, s_u32DepthUnit.load()) : 0.0f;
 }
 
 void put_s32(const char (&id)[5], S32 v) { H_DATABASE_bUpdateValueS32(FOURCC(id), v, P_NORMAL); }
@@ -550,7 +582,7 @@ void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMessage) {
       }
       return;
     case FOURCC("SCCI"):
-      cache_interval(s_lakeInterval, v.u32Val, s_fContourIntervalsFt, s_fContourIntervalsFa, s_fContourIntervalsM);
+      cache_interval(s_lakeInterval, v.u32Val);
       return;
     case FOURCC("SCSL"):
       // The chart views and menus are the navigation side's, which a unit
@@ -628,11 +660,11 @@ void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMessage) {
       return;
     }
     case FOURCC("SACI"):
-      cache_interval(s_liveInterval, v.u32Val, kLiveMapFt, kLiveMapFa, kLiveMapM);
+      cache_interval(s_liveInterval, v.u32Val);
       hooks.liveMapRegenerate(FALSE);
       return;
     case FOURCC("SARI"):
-      cache_interval(s_liveRightInterval, v.u32Val, kLiveMapFt, kLiveMapFa, kLiveMapM);
+      cache_interval(s_liveRightInterval, v.u32Val);
       return;
     case FOURCC("SACR"):
       hooks.liveMapRegenerate(FALSE);
@@ -700,9 +732,18 @@ void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMessage) {
   }
 }
 
-float T_NAV_fLakeChartContourInterval() { return s_lakeInterval.value.load(); }
-float T_NAV_fLiveMapContourInterval() { return s_liveInterval.value.load(); }
-float T_NAV_fLiveMapRightContourInterval() { return s_liveRightInterval.value.load(); }
+float T_NAV_fLakeChartContourInterval() { return interval_in_force(s_lakeInterval); }
+float T_NAV_fLiveMapContourInterval() { return interval_in_force(s_liveInterval); }
+float T_NAV_fLiveMapRightContourInterval() { return interval_in_force(s_liveRightInterval); }
+
+void T_NAV_vFetchContourIntervals() {
+  U32 unit = U_FEET;
+  if (H_DATABASE_bFetchU32(FOURCC("SUDP"), &unit, nullptr, nullptr) != FALSE) s_u32DepthUnit.store(unit);
+  for (INTERVAL* i : {&s_lakeInterval, &s_liveInterval, &s_liveRightInterval}) {
+    U32 index = 0;
+    if (H_DATABASE_bFetchU32(i->id, &index, nullptr, nullptr) != FALSE) cache_interval(*i, index);
+  }
+}
 
 // The live map's own entries of the MapWeaver sub-menu while its data is
 // shown: the transparency and the switch between raw and map data.
@@ -725,7 +766,7 @@ void T_NAV_vLiveMapShownEntries(BOOLEAN shown) {
 }
 
 void T_NAV_vRefreshLiveMapContourInterval(U32 u32Index, U32 u32DepthUnit) {
-  cache_interval(s_liveInterval, u32Index, kLiveMapFt, kLiveMapFa, kLiveMapM, u32DepthUnit);
+  cache_interval(s_liveInterval, u32Index, u32DepthUnit);
 }
 U32 T_NAV_u32LiveMapContourIntervalIndex() { return s_liveInterval.index.load(); }
 void T_NAV_vSetDepthHighLightOn(BOOLEAN bOn) { s_bDepthHighLightOn.store(bOn != FALSE ? TRUE : FALSE); }
@@ -746,5 +787,6 @@ void T_NAV_vResetNewDataForTests() {
   for (INTERVAL* i : {&s_lakeInterval, &s_liveInterval, &s_liveRightInterval}) {
     i->index.store(0);
     i->value.store(0.0f);
+    i->taken.store(false);
   }
 }

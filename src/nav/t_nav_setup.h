@@ -21,6 +21,9 @@ void T_NAV_vSetDefaultSettings(BOOLEAN bForceFactoryDefaults);
 // forced, else 15), with their subscriptions.
 void T_NAV_vSetDepthHighlightDefaults(BOOLEAN bForceFactoryDefaults);
 void T_NAV_vSetSafeDepthDefaults(BOOLEAN bForceFactoryDefaults);
+// The factory value of a live-map display setting (depths in the model's
+// units, made internal); FALSE for an item that is not one of them.
+BOOLEAN T_NAV_bLiveMapFactoryValue(FOURCHARID id, DB_DATA_TYPE* pValue);
 // The simulator start points (Mercator metres): ice mode, a flash holding
 // the contour chart product, any other unit.
 inline constexpr S32 NAV_SIM_START_ICE[2] = {5796519, -10440756};
@@ -45,6 +48,11 @@ void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMessage);
 float T_NAV_fLakeChartContourInterval();
 float T_NAV_fLiveMapContourInterval();
 float T_NAV_fLiveMapRightContourInterval();
+// At the task's start, once it subscribed to them: the depth unit ("SUDP")
+// and the three intervals' indexes ("SCCI", "SACI", "SARI") as their items
+// hold them. An item that another task wrote before the subscription sends
+// no notice, and a notice alone would leave the intervals at the factory's.
+void T_NAV_vFetchContourIntervals();
 // The live map's main-pane interval again from the index's entry for that
 // depth unit (U_FEET, U_FATHOMS, else metres); an index outside the tables
 // leaves the interval and its index as they were (logged).

@@ -276,6 +276,38 @@ TEST_F(NavSetup, DepthHighlightTableInFeetAndMetres) {
   EXPECT_EQ(get_u32("SH20"), 0u);
 }
 
+// The live map's display settings: the factory defaults written, and the
+// same values given to a reader before the navigation task fetched them.
+TEST_F(NavSetup, LiveMapFactoryValuesAreTheDefaultsWritten) {
+  const struct {
+    const char id[5];
+    U32 value;
+  } rows[] = {{"SACT", 0},  {"SART", 0},  {"SACH", 1},  {"SARO", 0},  {"SACB", 1},  {"SARA", 2},  {"SACI", 0},
+              {"SARI", 0},  {"SCCI", 3},  {"CMWL", 0},  {"SACL", 1},  {"SARL", 1},  {"SAC1", 3},  {"SAC2", 1},
+              {"SAC3", 1},  {"SAC4", 1},  {"SARC", 1},  {"SACD", 1},  {"SARD", 1},  {"SACR", 1},  {"SZLC", 1},
+              {"SZLL", 0},  {"SZLP", 0},  {"SABL", 0},  {"SABR", 1},  {"SABT", 1},  {"SABA", 80}, {"SABI", 10},
+              {"SABC", 4},  {"SAHL", 0},  {"SARH", 0},  {"SAVA", 80}, {"SAVI", 10}, {"SAVC", 1},  {"SAVL", 0},
+              {"SARV", 0},  {"SACG", static_cast<U32>(-5)}, {"SARE", 1}, {"SACE", 1}, {"SACC", 2}};
+  T_NAV_vSetDefaultSettings(TRUE);
+  for (const auto& r : rows) {
+    EXPECT_EQ(get_u32(r.id), r.value) << r.id;
+    DB_DATA_TYPE v{};
+    ASSERT_TRUE(T_NAV_bLiveMapFactoryValue(FOURCC(r.id), &v)) << r.id;
+    EXPECT_EQ(v.u32Val, r.value) << r.id;
+  }
+  DB_ATTRIBUTES attributes{};
+  S32 gain = 0;
+  ASSERT_TRUE(H_DATABASE_bFetchS32(FOURCC("SACG"), &gain, nullptr, &attributes));
+  EXPECT_EQ(attributes.DataType, D_SIGNED32);
+  // The depths in the model's units (the model's table above), made internal.
+  for (const char* id : {"SACN", "SACX"}) {
+    DB_DATA_TYPE v{};
+    ASSERT_TRUE(T_NAV_bLiveMapFactoryValue(MAKE_FOURCHARID(id[0], id[1], id[2], id[3]), &v)) << id;
+    EXPECT_FLOAT_EQ(v.fVal, get_float(*reinterpret_cast<const char(*)[5]>(id))) << id;
+  }
+  EXPECT_FALSE(T_NAV_bLiveMapFactoryValue(FOURCC("SLNG"), nullptr));
+}
+
 TEST_F(NavSetup, DefaultsEndNavigationAndPatterns) {
   set_u32("IGWP", 5, D_WAYPOINT);
   set_u32("ITWP", 6, D_WAYPOINT);

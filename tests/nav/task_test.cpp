@@ -169,6 +169,71 @@ TEST_F(NavTask, DepthUnitForTheLakeChart) {
   }
 }
 
+// The live map's display settings that the view thread reads through the
+// task's copies: before the task fetched an item (it has not started, or the
+// item is absent) a reader gets the factory value, transparencies kept as
+// 100 - setting; once fetched, the item's own value.
+TEST_F(NavTask, LiveMapSettingsReadBeforeTheTaskFetchedThemAreTheFactorys) {
+  const struct {
+    const char id[5];
+    U32 factory;  // as kept
+    U32 item;     // written before the start
+    U32 kept;
+  } rows[] = {{"SACL", 1, 0, 0}, {"SARL", 1, 0, 0}, {"SACD", 1, 0, 0},    {"SACT", 100, 30, 70},
+              {"SACI", 0, 4, 4}, {"SCCI", 3, 7, 7}, {"SACG", static_cast<U32>(-5), 2, 2}};
+  auto kept = [](const char(&id)[5]) {
+    DB_DATA_TYPE v{};
+    v.u32Val = 0xDEAD;
+    EXPECT_TRUE(T_NAV_bLiveMapSetting(id_of(id), &v)) << id;
+    return v.u32Val;
+  };
+  for (const auto& r : rows) EXPECT_EQ(kept(r.id), r.factory) << r.id << " before the start";
+  start();
+  for (const auto& r : rows) EXPECT_EQ(kept(r.id), r.factory) << r.id << " absent at the start";
+  T_NAV_vResetForTests();
+  for (const auto& r : rows) write(r.id, r.item);
+  start();
+  for (const auto& r : rows) EXPECT_EQ(kept(r.id), r.kept) << r.id << " fetched at the start";
+  // Not one of the live map's settings.
+  EXPECT_FALSE(T_NAV_bLiveMapSetting(FOURCC("SLNG"), nullptr));
+}
+
+// The contour intervals: the factory's before the start (index 0 of the live
+// map's tables and 3 of the lake chart's, in feet, the depth unit's factory
+// value); at the start those of the indexes and the depth unit the items hold,
+// though they were written before the task subscribed and so send no notice.
+// An index past its table's last entry leaves the factory's interval.
+TEST_F(NavTask, TheStartTakesTheContourIntervalsOfItemsWrittenBeforeIt) {
+  constexpr double kFoot = 0.3048;
+  constexpr double kFathom = 1.8288;
+  EXPECT_NEAR(T_NAV_fLiveMapContourInterval(), 1 * kFoot, 1e-5);
+  EXPECT_NEAR(T_NAV_fLiveMapRightContourInterval(), 1 * kFoot, 1e-5);
+  EXPECT_NEAR(T_NAV_fLakeChartContourInterval(), 3 * kFoot, 1e-5);
+  const struct {
+    U32 sudp, saci, sari, scci;
+    double live, right, lake;  // internal units
+  } cases[] = {
+      {U_METRES, 2, 8, 13, 1.0, 20.0, 20.0},
+      {U_FEET, 8, 1, 0, 60 * kFoot, 2 * kFoot, 0.5 * kFoot},
+      {U_FATHOMS, 3, 0, 5, 1 * kFathom, 0.2 * kFathom, 2 * kFathom},
+      // Past the last entries (9 and 14): the factory's, in the unit given.
+      {U_METRES, 9, 9, 14, 0.25, 0.25, 1.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sudp) + " " + std::to_string(c.saci) + " " + std::to_string(c.sari) + " " +
+                 std::to_string(c.scci));
+    T_NAV_vResetForTests();
+    write("SUDP", c.sudp);
+    write("SACI", c.saci);
+    write("SARI", c.sari);
+    write("SCCI", c.scci);
+    start();
+    EXPECT_NEAR(T_NAV_fLiveMapContourInterval(), c.live, 1e-4);
+    EXPECT_NEAR(T_NAV_fLiveMapRightContourInterval(), c.right, 1e-4);
+    EXPECT_NEAR(T_NAV_fLakeChartContourInterval(), c.lake, 1e-4);
+  }
+}
+
 TEST_F(NavTask, KitGetsThePatternAndTheBitmapsInOrder) {
   start();
   const vendor_kit::RECORD r = vendor_kit::record();
