@@ -1,9 +1,9 @@
 # One static library per area of src/: every .cpp below src/<area>/ belongs to it.
 # An area links only the areas below it (runtime <- board <- graphics <- vendorkit <- ui <- features,
 # the features layered too, navdata lowest).
-#   DEBUG_O0  compiled without optimisation in the sanitizer build like the tests (see below)
-# In the sanitizer build the product's areas are compiled with -O1 and the tests' own files without
-# optimisation: the tests spend most of their time in the product, which runs about twice as fast
+#   DEBUG_O0  compiled without optimisation in the sanitizer builds like the tests (see below)
+# In the sanitizer builds (AddressSanitizer's and ThreadSanitizer's) the product's areas are
+# compiled with -O1 and the tests' own files without optimisation: the tests spend most of their time in the product, which runs about twice as fast
 # optimised (a third less CPU for CTest), while GoogleTest's templates take three times as long to
 # compile optimised. The Qt engine keeps -O0 too: its templates cost the same, and its tests
 # would not win it back.
@@ -19,7 +19,7 @@ function(torvex_area name)
   endif()
   add_library(torvex_${name} STATIC ${srcs})
   torvex_fuzz_instrumented(torvex_${name})
-  if(TORVEX_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT A_DEBUG_O0)
+  if((TORVEX_SANITIZE OR TORVEX_TSAN) AND CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT A_DEBUG_O0)
     target_compile_options(torvex_${name} PRIVATE -O1)
   endif()
   target_include_directories(torvex_${name} PUBLIC "${CMAKE_SOURCE_DIR}/src" "${CMAKE_BINARY_DIR}/generated")
