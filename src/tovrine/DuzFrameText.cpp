@@ -162,4 +162,16 @@ void DuzFrame::RenderRenderItems(QPainter& painter, DuzViewOptionsPtr viewOption
   }
 }
 
+bool DuzFrame::ShowsTimedItems(const QVector<QSharedPointer<DuzTileInterface>>& tiles) {
+  for (const QSharedPointer<DuzTileInterface>& tile : tiles) {
+    if (tile.isNull()) continue;
+    const DuzRenderItemVectorPtr items = tile->GetRenderItems();
+    if (items.isNull()) continue;
+    for (const DuzRenderItem& item : *items) {
+      if (item.m_tideStationId >= 0) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace DuzLib

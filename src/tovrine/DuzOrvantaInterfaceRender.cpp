@@ -209,6 +209,20 @@ bool CanReuse(const DuzRenderState& state, const DuzFrame& frame, int width, int
   return state.previousRender->width() == width && state.previousRender->height() == height;
 }
 
+// Whether the previous image still shows this render's texts and icons
+// although the GPS time moved on: nothing it shows is drawn with the time,
+// and nothing else of the options changed since.
+bool TextsStandFor(const DuzRenderState& state, const DuzFrame& frame, int width, int height) {
+  if (!state.previousRender || !state.bPreviousRenderFull || state.bPreviousRenderTimed) return false;
+  if (!frame.m_previousOptions) return false;
+  const DuzViewOptions& now = *m_viewOptions;
+  const DuzViewOptions& before = *frame.m_previousOptions;
+  if (now.NeedsChartUpdate(before) || now.NeedsTimelessItemsUpdate(before) || now.NeedsChartReload(before)) {
+    return false;
+  }
+  return state.previousRender->width() == width && state.previousRender->height() == height;
+}
+
 // Copies the stored image into the caller's buffer, row by row.
 void CopyImage(const QImage& image, void* buffer, int width, int height) {
   const qsizetype rowBytes = RowBytes(width);
@@ -269,6 +283,12 @@ int Render(int width, int height, void* buffer, int viewId) {
     CopyImage(*state.previousRender, buffer, width, height);
     return 0;
   }
+  // Only the time moved on, and the previous picture shows nothing drawn
+  // with it: the tiles are walked (the cache keeps them or a lost one is
+  // drawn again) but the picture is the previous one, copied once here
+  // rather than painted tile by tile and text by text.
+  const bool keptPicture = !m_bFastRendering && TextsStandFor(state, frame, width, height);
+  if (keptPicture) CopyImage(*state.previousRender, buffer, width, height);
 
   const auto output = DuzQImagePtr::create(static_cast<uchar*>(buffer), width, height, RowBytes(width),
                                            QImage::Format_RGB16);
@@ -289,10 +309,10 @@ int Render(int width, int height, void* buffer, int viewId) {
     }
   }
 
-  frame.SetImage(output);
+  if (!keptPicture) frame.SetImage(output);
   const auto callback = QSharedPointer<TileRenderCallback>::create(&frame, &view, m_viewOptions, state.renderProgress,
                                                                    overrideLevel, 0, state.previousRenderedTileCount,
-                                                                   allowOversampling, &painter);
+                                                                   allowOversampling, keptPicture ? nullptr : &painter);
   const bool allTiles = frame.RenderTiles(m_viewOptions, callback, state.renderProgress, 256, 0, overrideLevel);
   state.previousRenderedTileCount = allTiles ? 0 : callback->m_renderedTileCount;
 
@@ -308,10 +328,15 @@ int Render(int width, int height, void* buffer, int viewId) {
       // No time left for the texts: this picture is not the full one, and an
       // older full picture no longer shows this view.
       state.bPreviousRenderFull = FALSE;
+    } else if (keptPicture) {
+      // The walk may have drawn a tile the cache had lost: the same tile.
+      percentage = 100;
     } else {
       painter.setTransform(QTransform());
-      frame.RenderRenderItems(painter, m_viewOptions, frame.GetRenderedTiles(), QUuid());
+      const QVector<DuzTilePtr> tiles = frame.GetRenderedTiles();
+      frame.RenderRenderItems(painter, m_viewOptions, tiles, QUuid());
       state.bPreviousRenderFull = m_bFastRendering ? FALSE : TRUE;
+      state.bPreviousRenderTimed = DuzFrame::ShowsTimedItems(tiles) ? TRUE : FALSE;
       state.previousRender = DuzQImagePtr::create(frame.m_image->copy());
       percentage = 100;
     }
