@@ -8,7 +8,7 @@
 // chart's navigation depths, every sounding, the chart-source layer's order
 // of calls, the service layer's real clock. Each benchmark first checks that
 // the complete frame shows the card (FrameLacks) and is timed in real time:
-// Qt's pooled threads share the fills.
+// the interface draws on a thread of Qt's pool.
 // - BM_InterfaceCold: the first render after vInitDuzChart (fast, as every
 //   first render is: a new frame with empty tile caches, within the budget).
 //   Counters: the tiles of the frame, those drawn, the percentage.
