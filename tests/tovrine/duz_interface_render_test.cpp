@@ -224,8 +224,8 @@ TEST_F(InterfaceRender, AnUnchangedViewCopiesItsImageAndAGpsStepRendersFromTheCa
   EXPECT_EQ(buffer_, picture);
   EXPECT_EQ(GetRenderingPercentage(0), 100);
 
-  // A GPS time 360 s later changes the texts only: drawn again, every tile
-  // from the cache.
+  // A GPS time 360 s later: the tiles walked again, every one from the
+  // cache (the road shows no station: the texts stand as they were).
   ASSERT_EQ(bSetTovrineGPSTimeInSec(1700000360u), TRUE);
   std::fill(buffer_.begin(), buffer_.end(), 0x0841);
   EXPECT_EQ(RenderOnce(), 0);
@@ -233,7 +233,7 @@ TEST_F(InterfaceRender, AnUnchangedViewCopiesItsImageAndAGpsStepRendersFromTheCa
   EXPECT_GT(counting->m_tileCount, 0);
   EXPECT_EQ(counting->m_cachedCount, counting->m_tileCount);
   EXPECT_EQ(GetRenderingPercentage(0), 100);
-  EXPECT_EQ(buffer_, picture);  // the same chart, drawn again
+  EXPECT_EQ(buffer_, picture);  // the same chart
 }
 
 // Counts the depth figures drawn while it is installed.
