@@ -53,6 +53,7 @@ DuzRenderItemVectorPtr DuzFrame::plotTextItems(QPainter& painter, TileIdPtr tile
   auto result = DuzRenderItemVectorPtr::create();
   // A closed chart draws nothing and keeps no items.
   if (tileFile.isNull()) return result;
+  result->reserve(items->size());
   const DuzPresentationPtr presentation = tileFile->GetPresentation();
   DuzRenderAssetsPtr renderAssets;
   if (const DuzRenderAssetsMapPtr map = GetRenderAssetsMap()) {
