@@ -8,8 +8,8 @@
 // order of calls, the service layer's real clock. The cells are found beside
 // the checkout (../shared/enc/s58) or under TORVEX_SHARED_DIR; without them
 // both figures are skipped. Each first checks that the complete frame shows
-// the cells (FrameLacks) and is timed in real time: Qt's pooled threads share
-// the fills.
+// the cells (FrameLacks) and is timed in real time: the interface draws on a
+// thread of Qt's pool.
 // - BM_EncFrameCold: the first render after vInitDuzChart (a new frame with
 //   empty tile caches). Counters: the tiles of the frame, those drawn.
 // - BM_EncFrameCached: a GPS time 360 s later each frame: every tile from the

@@ -5,7 +5,8 @@
 // tile rendered through a tile callback that paints it into the frame, then
 // the text and icon pass.
 // Each benchmark first checks that a redrawn frame shows the chart
-// (FrameLacks) and is timed in real time: Qt's pooled threads share the fills.
+// (FrameLacks) and is timed in real time: the frame is drawn on a thread of
+// Qt's pool, as the engine interface draws it.
 // - BM_FrameCold: a new frame each iteration: every tile selected, drawn
 //   and cached anew (the charts' decoded tiles stay with their frame tiles).
 // - BM_FrameCached: one frame rendered again and again: every tile comes
@@ -33,6 +34,7 @@
 #include "tovrine/DuzFileSourceFile.h"
 #include "tovrine/DuzFileWithBackground.h"
 #include "tovrine/DuzFrame.h"
+#include "tovrine/DuzPaintThread.h"
 #include "tovrine/DuzView.h"
 
 namespace {
@@ -115,13 +117,17 @@ class Progress : public DuzRenderProgressCallbackInterface {
 };
 
 // One redraw as the C interface does it: the image, the tiles, the texts.
+// On a thread of Qt's pool, as the engine interface draws a frame.
 bool Redraw(DuzFrame& frame, const DuzQImagePtr& image, const DuzViewOptionsPtr& options) {
-  frame.SetImage(image);
-  const bool done = frame.RenderTiles(options, QSharedPointer<PaintTile>::create(frame, options),
-                                      QSharedPointer<Progress>::create(), 256, 0, -1);
-  QPainter painter(image.data());
-  painter.setTransform(QTransform());
-  frame.RenderRenderItems(painter, options, frame.GetRenderedTiles(), QUuid());
+  bool done = false;
+  PaintOnPoolThread([&] {
+    frame.SetImage(image);
+    done = frame.RenderTiles(options, QSharedPointer<PaintTile>::create(frame, options),
+                             QSharedPointer<Progress>::create(), 256, 0, -1);
+    QPainter painter(image.data());
+    painter.setTransform(QTransform());
+    frame.RenderRenderItems(painter, options, frame.GetRenderedTiles(), QUuid());
+  });
   return done;
 }
 bool Redraw(DuzFrame& frame, const DuzQImagePtr& image) { return Redraw(frame, image, TheRoad().options()); }

@@ -8,12 +8,16 @@
 // chart's navigation depths, every sounding, the chart-source layer's order
 // of calls, the service layer's real clock. Each benchmark first checks that
 // the complete frame shows the card (FrameLacks) and is timed in real time:
-// Qt's pooled threads share the fills.
+// the interface draws on a thread of Qt's pool.
 // - BM_InterfaceCold: the first render after vInitDuzChart (fast, as every
 //   first render is: a new frame with empty tile caches, within the budget).
 //   Counters: the tiles of the frame, those drawn, the percentage.
-// - BM_InterfaceCached: a GPS time 360 s later each frame: every tile from
-//   the cache, painted again, then the texts, icons and soundings.
+// - BM_InterfaceCached: a GPS time 360 s later each frame: every tile found
+//   in the cache by the walk; the card shows no tide or current station, the
+//   only items drawn with the time, so the kept picture is copied.
+// - BM_InterfaceComplete: from vInitDuzChart to the complete picture: the
+//   first (fast) frame's tiles, then the frames until the view is full, its
+//   texts, icons and soundings drawn.
 // - BM_InterfaceReused: the view and options unchanged: the stored image
 //   copied into the buffer.
 // - BM_FastRenderInBudget: first renders of a new frame as above, counting
@@ -224,6 +228,23 @@ void BM_InterfaceCached(benchmark::State& state) {
   if (duz_pane_frames::CachedFrames(state)) CountTiles(state);
 }
 BENCHMARK(BM_InterfaceCached)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_InterfaceComplete(benchmark::State& state) {
+  if (!ShowsTheCard(state)) return;
+  std::vector<quint16> buffer = NewBuffer();
+  for (auto _ : state) {
+    state.PauseTiming();
+    Card::Restart();
+    state.ResumeTiming();
+    if (!Complete(buffer)) {
+      state.SkipWithError("the view did not complete");
+      return;
+    }
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  CountTiles(state);
+}
+BENCHMARK(BM_InterfaceComplete)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_InterfaceReused(benchmark::State& state) {
   if (!ShowsTheCard(state)) return;

@@ -83,8 +83,8 @@ inline void CountTiles(benchmark::State& state) {
   state.counters["drawn"] = s.previousRenderedTileCount == 0 ? tiles : s.previousRenderedTileCount;
 }
 
-// Times frames of a completed view, each a new tide minute (a repaint from
-// the cached tiles), and checks that none drew a new tile. False with the
+// Times frames of a completed view, each a new tide minute (a walk of the
+// cached tiles), and checks that none drew a new tile. False with the
 // benchmark skipped when a frame was refused or the view never completed.
 inline bool CachedFrames(benchmark::State& state) {
   std::vector<quint16> buffer = NewBuffer();

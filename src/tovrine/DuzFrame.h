@@ -241,6 +241,9 @@ class DuzFrame {
   // The other texts and icons of the tiles over the frame, level by level.
   void RenderRenderItems(QPainter& painter, DuzViewOptionsPtr viewOptions, QVector<QSharedPointer<DuzTileInterface>> tiles,
                          QUuid uuid);
+  // Whether an item of the tiles draws with the GPS time (a tide or current
+  // station): only then does a later time change the frame's picture.
+  static bool ShowsTimedItems(const QVector<QSharedPointer<DuzTileInterface>>& tiles);
 
   // ---- Whole frames in one call ----
   // Straight into m_image, tile after tile with a progress report after

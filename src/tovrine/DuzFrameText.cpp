@@ -53,6 +53,7 @@ DuzRenderItemVectorPtr DuzFrame::plotTextItems(QPainter& painter, TileIdPtr tile
   auto result = DuzRenderItemVectorPtr::create();
   // A closed chart draws nothing and keeps no items.
   if (tileFile.isNull()) return result;
+  result->reserve(items->size());
   const DuzPresentationPtr presentation = tileFile->GetPresentation();
   DuzRenderAssetsPtr renderAssets;
   if (const DuzRenderAssetsMapPtr map = GetRenderAssetsMap()) {
@@ -160,6 +161,18 @@ void DuzFrame::RenderRenderItems(QPainter& painter, DuzViewOptionsPtr viewOption
     // it below, and the pass goes there rather than stand still.
     if (found) level = next;
   }
+}
+
+bool DuzFrame::ShowsTimedItems(const QVector<QSharedPointer<DuzTileInterface>>& tiles) {
+  for (const QSharedPointer<DuzTileInterface>& tile : tiles) {
+    if (tile.isNull()) continue;
+    const DuzRenderItemVectorPtr items = tile->GetRenderItems();
+    if (items.isNull()) continue;
+    for (const DuzRenderItem& item : *items) {
+      if (item.m_tideStationId >= 0) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace DuzLib

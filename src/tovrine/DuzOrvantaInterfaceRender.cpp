@@ -18,6 +18,7 @@
 #include "runtime/h_tick.h"
 #include "tovrine/DuzOrvantaInterface.h"
 #include "tovrine/DuzOrvantaInterfaceState.h"
+#include "tovrine/DuzPaintThread.h"
 #include "tovrine/DuzS52SymbologyStore.h"
 #include "tovrine/WebMercator.h"
 
@@ -209,6 +210,20 @@ bool CanReuse(const DuzRenderState& state, const DuzFrame& frame, int width, int
   return state.previousRender->width() == width && state.previousRender->height() == height;
 }
 
+// Whether the previous image still shows this render's texts and icons
+// although the GPS time moved on: nothing it shows is drawn with the time,
+// and nothing else of the options changed since.
+bool TextsStandFor(const DuzRenderState& state, const DuzFrame& frame, int width, int height) {
+  if (!state.previousRender || !state.bPreviousRenderFull || state.bPreviousRenderTimed) return false;
+  if (!frame.m_previousOptions) return false;
+  const DuzViewOptions& now = *m_viewOptions;
+  const DuzViewOptions& before = *frame.m_previousOptions;
+  if (now.NeedsChartUpdate(before) || now.NeedsTimelessItemsUpdate(before) || now.NeedsChartReload(before)) {
+    return false;
+  }
+  return state.previousRender->width() == width && state.previousRender->height() == height;
+}
+
 // Copies the stored image into the caller's buffer, row by row.
 void CopyImage(const QImage& image, void* buffer, int width, int height) {
   const qsizetype rowBytes = RowBytes(width);
@@ -269,66 +284,86 @@ int Render(int width, int height, void* buffer, int viewId) {
     CopyImage(*state.previousRender, buffer, width, height);
     return 0;
   }
+  // Only the time moved on, and the previous picture shows nothing drawn
+  // with it: the tiles are walked (the cache keeps them or a lost one is
+  // drawn again) but the picture is the previous one, copied once here
+  // rather than painted tile by tile and text by text.
+  const bool keptPicture = !m_bFastRendering && TextsStandFor(state, frame, width, height);
+  if (keptPicture) CopyImage(*state.previousRender, buffer, width, height);
 
-  const auto output = DuzQImagePtr::create(static_cast<uchar*>(buffer), width, height, RowBytes(width),
-                                           QImage::Format_RGB16);
-  QPainter painter(output.data());
+  // The drawing: of tiles, texts and icons on the pool's thread (their fills
+  // in line); a walk that only checks the kept tiles on this one.
+  const auto draw = [&] {
+    const auto output = DuzQImagePtr::create(static_cast<uchar*>(buffer), width, height, RowBytes(width),
+                                             QImage::Format_RGB16);
+    QPainter painter(output.data());
 
-  int overrideLevel = -1;
-  BOOLEAN allowOversampling = FALSE;
-  if (m_bFastRendering) {
-    DuzMMPointF predicted;
-    overrideLevel = PredictOverrideLevel(view, state, predicted);
-    if (overrideLevel >= 0) {
-      const auto predictedView = DuzViewPtr::create(view);
-      predictedView->SetCenterPoint(predicted);
-      frame.SetView(predictedView);
+    int overrideLevel = -1;
+    BOOLEAN allowOversampling = FALSE;
+    if (m_bFastRendering) {
+      DuzMMPointF predicted;
+      overrideLevel = PredictOverrideLevel(view, state, predicted);
+      if (overrideLevel >= 0) {
+        const auto predictedView = DuzViewPtr::create(view);
+        predictedView->SetCenterPoint(predicted);
+        frame.SetView(predictedView);
+      }
+      if (frame.HasViewChanged() && (overrideLevel >= 0 || view.MaxLevel() != state.previousZoomLevel)) {
+        allowOversampling = TRUE;
+      }
     }
-    if (frame.HasViewChanged() && (overrideLevel >= 0 || view.MaxLevel() != state.previousZoomLevel)) {
-      allowOversampling = TRUE;
-    }
-  }
 
-  frame.SetImage(output);
-  const auto callback = QSharedPointer<TileRenderCallback>::create(&frame, &view, m_viewOptions, state.renderProgress,
-                                                                   overrideLevel, 0, state.previousRenderedTileCount,
-                                                                   allowOversampling, &painter);
-  const bool allTiles = frame.RenderTiles(m_viewOptions, callback, state.renderProgress, 256, 0, overrideLevel);
-  state.previousRenderedTileCount = allTiles ? 0 : callback->m_renderedTileCount;
+    if (!keptPicture) frame.SetImage(output);
+    const auto callback = QSharedPointer<TileRenderCallback>::create(&frame, &view, m_viewOptions, state.renderProgress,
+                                                                     overrideLevel, 0, state.previousRenderedTileCount,
+                                                                     allowOversampling, keptPicture ? nullptr : &painter);
+    const bool allTiles = frame.RenderTiles(m_viewOptions, callback, state.renderProgress, 256, 0, overrideLevel);
+    state.previousRenderedTileCount = allTiles ? 0 : callback->m_renderedTileCount;
 
-  S32 percentage = 90;
-  if (!allTiles || overrideLevel >= 0 || allowOversampling) {
-    state.bPreviousRenderFull = FALSE;
-    state.bPreviousRenderAllTiles = FALSE;
-    frame.SetView(m_pDuzView);
-  } else {
-    state.bPreviousRenderAllTiles = TRUE;
-    frame.SetView(m_pDuzView);
-    if (H_TICK_u32ReadFreeRunningTimerInMilliSeconds() - m_u32StartRenderingTimer > RENDER_TIME_LIMIT) {
-      // No time left for the texts: this picture is not the full one, and an
-      // older full picture no longer shows this view.
+    S32 percentage = 90;
+    if (!allTiles || overrideLevel >= 0 || allowOversampling) {
       state.bPreviousRenderFull = FALSE;
+      state.bPreviousRenderAllTiles = FALSE;
+      frame.SetView(m_pDuzView);
     } else {
-      painter.setTransform(QTransform());
-      frame.RenderRenderItems(painter, m_viewOptions, frame.GetRenderedTiles(), QUuid());
-      state.bPreviousRenderFull = m_bFastRendering ? FALSE : TRUE;
-      state.previousRender = DuzQImagePtr::create(frame.m_image->copy());
-      percentage = 100;
+      state.bPreviousRenderAllTiles = TRUE;
+      frame.SetView(m_pDuzView);
+      if (H_TICK_u32ReadFreeRunningTimerInMilliSeconds() - m_u32StartRenderingTimer > RENDER_TIME_LIMIT) {
+        // No time left for the texts: this picture is not the full one, and an
+        // older full picture no longer shows this view.
+        state.bPreviousRenderFull = FALSE;
+      } else if (keptPicture) {
+        // The walk may have drawn a tile the cache had lost: the same tile.
+        percentage = 100;
+      } else {
+        painter.setTransform(QTransform());
+        const QVector<DuzTilePtr> tiles = frame.GetRenderedTiles();
+        frame.RenderRenderItems(painter, m_viewOptions, tiles, QUuid());
+        state.bPreviousRenderFull = m_bFastRendering ? FALSE : TRUE;
+        state.bPreviousRenderTimed = DuzFrame::ShowsTimedItems(tiles) ? TRUE : FALSE;
+        state.previousRender = DuzQImagePtr::create(frame.m_image->copy());
+        percentage = 100;
+      }
     }
-  }
 
-  state.s32RenderingPercentage = percentage;
-  painter.end();
-  // The frame must not keep the caller's buffer past this call.
-  frame.m_image.reset();
-  m_viewOptions->resetScaleFactorChanged();
-  m_u32PreviousPositionTime = m_u32StartRenderingTimer;
-  state.previousCenter = view.GetCenterPoint();
-  state.bPreviousRenderFast = m_bFastRendering;
-  state.previousZoomLevel = view.MaxLevel();
-  state.previousRotation = view.GetRotation();
-  state.previousCachedTileCount = state.renderProgress->m_cachedCount;
-  stored = state;
+    state.s32RenderingPercentage = percentage;
+    painter.end();
+    // The frame must not keep the caller's buffer past this call.
+    frame.m_image.reset();
+    m_viewOptions->resetScaleFactorChanged();
+    m_u32PreviousPositionTime = m_u32StartRenderingTimer;
+    state.previousCenter = view.GetCenterPoint();
+    state.bPreviousRenderFast = m_bFastRendering;
+    state.previousZoomLevel = view.MaxLevel();
+    state.previousRotation = view.GetRotation();
+    state.previousCachedTileCount = state.renderProgress->m_cachedCount;
+    stored = state;
+  };
+  if (keptPicture) {
+    draw();
+  } else {
+    PaintOnPoolThread(draw);
+  }
   return 0;
 }
 

@@ -42,6 +42,7 @@ typedef struct s_DuzRenderState {
   DuzLib::DuzQImagePtr previousRender;                  // last complete image, the source of a reuse
   DuzLib::DuzMMPointF previousCenter;                   // view centre of the last render
   BOOLEAN bPreviousRenderFull = FALSE;      // last complete image drawn in normal mode, texts included
+  BOOLEAN bPreviousRenderTimed = FALSE;     // that image shows an item drawn with the GPS time
   BOOLEAN bPreviousRenderFast = FALSE;      // fast flag of the last render
   BOOLEAN bPreviousRenderAllTiles = FALSE;  // last render drew every tile at the natural level
   BOOLEAN bAllowOversampling = FALSE;       // never set

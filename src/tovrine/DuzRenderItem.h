@@ -145,6 +145,9 @@ class RenderItemBase {
   // Member-wise; the positions vector is shared.
   RenderItemBase(const RenderItemBase& other) = default;
   RenderItemBase& operator=(const RenderItemBase& other) = default;
+  // Member-wise moves: the positions vector goes with the item.
+  RenderItemBase(RenderItemBase&& other) noexcept = default;
+  RenderItemBase& operator=(RenderItemBase&& other) noexcept = default;
 
   // Maps every position's location through the transform; angles stay.
   void AdjustRenderPositions(QTransform transform);
@@ -200,6 +203,10 @@ class DuzRenderItem : public RenderItemBase {
   DuzRenderItem(const DuzRenderItem& other);
   // Every field; the positions vector shared with other.
   DuzRenderItem& operator=(const DuzRenderItem& other);
+  // Every field, the positions vector with them: a list that grows or is
+  // sorted moves its items instead of copying each one's positions.
+  DuzRenderItem(DuzRenderItem&& other) noexcept = default;
+  DuzRenderItem& operator=(DuzRenderItem&& other) noexcept = default;
 
   // Trimmed; a text of blanks leaves the item without text.
   void SetText(const QString& text);

@@ -66,9 +66,9 @@ bool sameBrushColor(const QBrushPtr& a, const QBrushPtr& b) {
   return a->color() == b->color();
 }
 
-// The fields texts, symbols and labels depend on, and the time.
-bool renderItemFieldsDiffer(const DuzViewOptions& a, const DuzViewOptions& b) {
-  return a.m_spotSoundingVisible != b.m_spotSoundingVisible || a.m_tideStationsVisible != b.m_tideStationsVisible ||
+// The fields texts, symbols and labels depend on, and the time unless left out.
+bool renderItemFieldsDiffer(const DuzViewOptions& a, const DuzViewOptions& b, bool withTime) {
+  return (withTime && a.m_gpsDateTime != b.m_gpsDateTime) || a.m_spotSoundingVisible != b.m_spotSoundingVisible || a.m_tideStationsVisible != b.m_tideStationsVisible ||
          a.m_detailedTideStations != b.m_detailedTideStations || !sameFilters(a.m_depthFilters, b.m_depthFilters) ||
          !sameFilters(a.m_encDepthFilters, b.m_encDepthFilters) || a.m_hazardTypes != b.m_hazardTypes ||
          a.m_hazardCategories != b.m_hazardCategories || a.m_displayCategories != b.m_displayCategories ||
@@ -76,7 +76,7 @@ bool renderItemFieldsDiffer(const DuzViewOptions& a, const DuzViewOptions& b) {
          a.m_safetyDepth != b.m_safetyDepth || a.m_symbolHighlight != b.m_symbolHighlight ||
          a.m_lightSectorText != b.m_lightSectorText || a.m_lightSectors != b.m_lightSectors ||
          a.m_navaidLabels != b.m_navaidLabels || a.m_textScaleFactor != b.m_textScaleFactor ||
-         a.m_symbolScaleFactor != b.m_symbolScaleFactor || a.m_gpsDateTime != b.m_gpsDateTime ||
+         a.m_symbolScaleFactor != b.m_symbolScaleFactor ||
          a.m_natureOfSeabed != b.m_natureOfSeabed || a.m_pointsOfInterest != b.m_pointsOfInterest ||
          a.m_pointsOfInterestLabels != b.m_pointsOfInterestLabels ||
          a.m_satelliteDerivedData != b.m_satelliteDerivedData || a.m_fishingBoundary != b.m_fishingBoundary ||
@@ -301,7 +301,10 @@ bool DuzViewOptions::ChartFieldsDiffer(const DuzViewOptions& o) const {
 bool DuzViewOptions::NeedsChartReload(const DuzViewOptions& other) const { return ChartFieldsDiffer(other); }
 bool DuzViewOptions::NeedsChartUpdate(const DuzViewOptions& other) const { return ChartFieldsDiffer(other); }
 bool DuzViewOptions::NeedsRenderItemsUpdate(const DuzViewOptions& other) const {
-  return renderItemFieldsDiffer(*this, other);
+  return renderItemFieldsDiffer(*this, other, true);
+}
+bool DuzViewOptions::NeedsTimelessItemsUpdate(const DuzViewOptions& other) const {
+  return renderItemFieldsDiffer(*this, other, false);
 }
 
 }  // namespace DuzLib

@@ -220,6 +220,8 @@ class DuzViewOptions {
   bool NeedsChartReload(const DuzViewOptions& other) const;
   bool NeedsChartUpdate(const DuzViewOptions& other) const;
   bool NeedsRenderItemsUpdate(const DuzViewOptions& other) const;
+  // The same without the GPS time: only tide and current stations show it.
+  bool NeedsTimelessItemsUpdate(const DuzViewOptions& other) const;
 
   bool m_spotSoundingVisible = true;
   bool m_contourLinesVisible = true;

@@ -224,8 +224,8 @@ TEST_F(InterfaceRender, AnUnchangedViewCopiesItsImageAndAGpsStepRendersFromTheCa
   EXPECT_EQ(buffer_, picture);
   EXPECT_EQ(GetRenderingPercentage(0), 100);
 
-  // A GPS time 360 s later changes the texts only: drawn again, every tile
-  // from the cache.
+  // A GPS time 360 s later: the tiles walked again, every one from the
+  // cache (the road shows no station: the texts stand as they were).
   ASSERT_EQ(bSetTovrineGPSTimeInSec(1700000360u), TRUE);
   std::fill(buffer_.begin(), buffer_.end(), 0x0841);
   EXPECT_EQ(RenderOnce(), 0);
@@ -233,7 +233,83 @@ TEST_F(InterfaceRender, AnUnchangedViewCopiesItsImageAndAGpsStepRendersFromTheCa
   EXPECT_GT(counting->m_tileCount, 0);
   EXPECT_EQ(counting->m_cachedCount, counting->m_tileCount);
   EXPECT_EQ(GetRenderingPercentage(0), 100);
-  EXPECT_EQ(buffer_, picture);  // the same chart, drawn again
+  EXPECT_EQ(buffer_, picture);  // the same chart
+}
+
+// Counts the depth figures drawn while it is installed.
+class DepthCount : public DuzLib::DuzDrawnItemLog {
+ public:
+  DepthCount() { previous_ = DuzLib::DuzRenderItem::SetDrawnItemLog(this); }
+  ~DepthCount() override { DuzLib::DuzRenderItem::SetDrawnItemLog(previous_); }
+  DepthCount(const DepthCount&) = delete;
+  DepthCount& operator=(const DepthCount&) = delete;
+  void TextDrawn(const QPaintDevice*, const QString&, const QRectF&) override {}
+  void DepthDrawn(const QPaintDevice*, QPointF, const QString&, const QString&) override { ++depths; }
+  int depths = 0;
+
+ private:
+  DuzLib::DuzDrawnItemLog* previous_ = nullptr;
+};
+
+// The items of view 0's drawn tiles: the first that draws a depth figure.
+DuzLib::DuzRenderItem* FirstDepthItem() {
+  for (const DuzLib::DuzTilePtr& tile : m_renderStateMap[0].frame->GetRenderedTiles()) {
+    const DuzLib::DuzRenderItemVectorPtr items = tile ? tile->GetRenderItems() : DuzLib::DuzRenderItemVectorPtr();
+    if (!items) continue;
+    for (DuzLib::DuzRenderItem& item : *items) {
+      if (item.m_hasDepth) return &item;
+    }
+  }
+  return nullptr;
+}
+
+TEST_F(InterfaceRender, AGpsStepOverAViewWithoutStationsCopiesItsPictureAfterTheWalk) {
+  ASSERT_EQ(bSetTovrineGPSTimeInSec(1700000000u), TRUE);
+  ASSERT_EQ(RenderUntilComplete(), 100);
+  const std::vector<quint16> picture = buffer_;
+  ASSERT_NE(FirstDepthItem(), nullptr);
+
+  // Two steps: each walks the cached tiles and gives the stored picture
+  // without drawing a figure again.
+  for (const U32 gps : {1700000360u, 1700000720u}) {
+    SCOPED_TRACE(gps);
+    ASSERT_EQ(bSetTovrineGPSTimeInSec(gps), TRUE);
+    const auto counting = InstallProgress(0, nullptr);
+    const DepthCount drawn;
+    std::fill(buffer_.begin(), buffer_.end(), 0x0841);
+    EXPECT_EQ(RenderOnce(), 0);
+    EXPECT_GT(counting->calls, 0);
+    EXPECT_EQ(counting->m_cachedCount, counting->m_tileCount);
+    EXPECT_EQ(drawn.depths, 0);
+    EXPECT_EQ(buffer_, picture);
+    EXPECT_EQ(GetRenderingPercentage(0), 100);
+    EXPECT_EQ(m_renderStateMap[0].bPreviousRenderFull, TRUE);
+  }
+
+  // The same picture as a new frame of the last time draws.
+  m_renderStateMap.clear();
+  std::fill(buffer_.begin(), buffer_.end(), 0x0841);
+  ASSERT_EQ(RenderUntilComplete(), 100);
+  EXPECT_EQ(buffer_, picture);
+}
+
+TEST_F(InterfaceRender, AGpsStepOverAViewWithAStationDrawsItsTextsAgain) {
+  ASSERT_EQ(bSetTovrineGPSTimeInSec(1700000000u), TRUE);
+  // The first (fast) frame draws the tiles; one of their items is then a
+  // station (one the chart does not hold: it draws no glyph), before the
+  // texts of a complete frame are drawn.
+  ASSERT_EQ(RenderOnce(), 0);
+  DuzLib::DuzRenderItem* item = FirstDepthItem();
+  ASSERT_NE(item, nullptr);
+  item->m_tideStationId = 4242;
+  ASSERT_EQ(RenderUntilComplete(), 100);
+  EXPECT_EQ(m_renderStateMap[0].bPreviousRenderTimed, TRUE);
+
+  ASSERT_EQ(bSetTovrineGPSTimeInSec(1700000360u), TRUE);
+  const DepthCount drawn;
+  EXPECT_EQ(RenderOnce(), 0);
+  EXPECT_GT(drawn.depths, 0);
+  EXPECT_EQ(GetRenderingPercentage(0), 100);
 }
 
 TEST_F(InterfaceRender, AViewsFirstRenderIsFastWhateverTheCallerAsked) {

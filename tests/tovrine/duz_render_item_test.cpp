@@ -13,6 +13,7 @@
 #include <iterator>
 #include <limits>
 #include <random>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -388,6 +389,34 @@ TEST_F(RenderItemTest, ReBasingACopyLeavesTheSourceAndAnAssignedItemMovesIt) {
   EXPECT_DOUBLE_EQ((*source.m_positions)[0].m_location.x, 0.625);
   EXPECT_DOUBLE_EQ((*source.m_positions)[1].m_location.y, 0.0625);
   EXPECT_FLOAT_EQ((*source.m_positions)[1].m_angleRad, 1.5f);
+}
+
+TEST_F(RenderItemTest, AMovedItemTakesItsPositionsAndAGrowingListMovesItsItems) {
+  DuzRenderItem source = Placed(1, 0.25, 0.5, 0);
+  source.m_text = QStringLiteral("Ness");
+  const DuzRenderPositionVector* positions = source.m_positions.data();
+  DuzRenderItem moved(std::move(source));
+  EXPECT_EQ(moved.m_positions.data(), positions);
+  EXPECT_EQ(moved.m_text, QStringLiteral("Ness"));
+  DuzRenderItem assigned;
+  assigned = std::move(moved);
+  EXPECT_EQ(assigned.m_positions.data(), positions);
+  ASSERT_EQ(assigned.m_positions->size(), 1u);
+  EXPECT_DOUBLE_EQ((*assigned.m_positions)[0].m_location.y, 0.5);
+
+  // A list that grows past its room and is sorted keeps each item's own
+  // positions (no item's positions copied on the way).
+  std::vector<DuzRenderItem> items;
+  std::vector<const DuzRenderPositionVector*> before;
+  for (int i = 0; i < 40; ++i) {
+    items.push_back(Placed(40 - i, 0.5, 0.01 * i, 0));
+    before.push_back(items.back().m_positions.data());
+  }
+  std::sort(items.begin(), items.end(), DuzRenderItem::SortByZOrder);
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_EQ(items[static_cast<size_t>(i)].m_zOrder, i + 1);
+    EXPECT_EQ(items[static_cast<size_t>(i)].m_positions.data(), before[static_cast<size_t>(39 - i)]) << i;
+  }
 }
 
 // ---- Collision rectangle -------------------------------------------------------------

@@ -16,7 +16,8 @@ shapes the benchmarks' charts are written from:
             objects' places, at 65 Web Mercator metres a pixel, without
             texts (BM_InterfaceCold: the first frame draws no texts).
   card+text the same with the card's 2,340 soundings' figures
-            (BM_InterfaceCached: the cached tiles painted, then the texts).
+            (BM_InterfaceComplete: from a new frame to the complete
+            picture, the texts drawn).
 
 The charts' writer scripts are read from the benchmarks' sources and run
 with the chart writer's output caught, so the shapes cannot drift apart.
@@ -268,7 +269,7 @@ def main(argv):
     card, card_text = card_frames()
     rows = [("harbour", "BM_FrameCold", mapnik_ms(harbour, args.renders, args.keep, "harbour")),
             ("card", "BM_InterfaceCold", mapnik_ms(card, args.renders, args.keep, "card")),
-            ("card+text", "BM_InterfaceCached", mapnik_ms(card_text, args.renders, args.keep, "card_text"))]
+            ("card+text", "BM_InterfaceComplete", mapnik_ms(card_text, args.renders, args.keep, "card_text"))]
     engine = engine_ms(args.bench, [r[1] for r in rows], args.repetitions)
     # The engine's CPU time is its benchmark thread's alone: where it is far
     # below the wall time, that thread waited for Qt's pooled threads.
