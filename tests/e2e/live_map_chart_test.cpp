@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "live_map_root.h"
 #include "support/key_pad.h"
 #include "support/menu_log.h"
 #include "support/menu_walk.h"
@@ -138,19 +139,8 @@ void close_menus(TorvexProcess& unit, torvex_test::UnitWait& wait, torvex_test::
 
 TEST(LiveMapChart, RecordingShadesThePaneAlongTheTrackWithContoursAndColourBar) {
   test_support::TempRoot root{test_support::kFolderOnly};
-  // The sonar's recorded scene, as the build installs it: its soundings are
-  // the depths the live map records.
-  std::filesystem::create_directories(root.path() + "/usr/torvex");
-  std::filesystem::copy(std::filesystem::path(TORVEX_BINARY_DIR) / "root/usr/torvex/SONARSIM",
-                        root.path() + "/usr/torvex/SONARSIM", std::filesystem::copy_options::recursive);
-  // A basemap chart around the simulator's waters: the chart pane draws.
-  const std::string chart = root.path() + "/usr/torvex/VENDOR/CHARTS/TVWH01.VC2";
-  std::filesystem::create_directories(std::filesystem::path(chart).parent_path());
-  ASSERT_EQ(std::system(("/usr/bin/python3 " + std::string(TORVEX_SOURCE_DIR) +
-                         "/tools/charts/make_charts.py region " + chart +
-                         " --bbox -80.4 25.6 -80.1 25.8 --resolution high >/dev/null 2>&1")
-                            .c_str()),
-            0);
+  torvex_test::make_live_map_root(root.path());
+  if (HasFatalFailure()) return;
   const std::string png = root.path() + "/screen.png";
   torvex_test::KeyPad pad(root.path());
   ASSERT_TRUE(pad.ok()) << pad.error();
