@@ -136,6 +136,21 @@ struct AbortPolls {
   long long polls;
   long long answered;  // the caller said go on before this poll and stop at it; 0: none put
 };
+// The instance now shows the view of `params`: a buffer of side `s` whose
+// centre is (centreE, centreN) at the scale the render settled on, turned by
+// `rotation`; its origin is the buffer's upper left corner.
+void view_rendered(ClInstance* h, const ClRenderChartParams& params, int s, int centreE, int centreN,
+                   int rotation) {
+  h->bValid = TRUE;
+  const std::int64_t m = static_cast<std::int64_t>(params.dblScale * 256.0);
+  const std::int64_t half = ((static_cast<std::int64_t>(s / 2) * m + 128) >> 8);
+  h->iOriginEasting = cl_clamp_int(centreE - half);
+  h->iOriginNorthing = cl_clamp_int(centreN - half);
+  h->lastParams = params;
+  h->lastParams.iHeadingRotation = rotation;
+  h->dblLastScale = params.dblScale;
+}
+
 CL_BOOL counted_abort(ClInstanceHandle h, void* p) {
   auto* a = static_cast<AbortPolls*>(p);
   ++a->polls;
@@ -317,14 +332,7 @@ ClError ClRenderChart(ClInstanceHandle h, ClRenderChartParams* params, ClBitmap*
     std::memcpy(bitmap->pData, s_frame.pixels.data(), s_frame.pixels.size());
     PaletteCopy(&buffer.palette, &s_frame.palette);
     params->dblScale = s_frame.scale;
-    h->bValid = TRUE;
-    const std::int64_t m = static_cast<std::int64_t>(params->dblScale * 256.0);
-    const std::int64_t half = ((static_cast<std::int64_t>(s / 2) * m + 128) >> 8);
-    h->iOriginEasting = cl_clamp_int(centreE - half);
-    h->iOriginNorthing = cl_clamp_int(centreN - half);
-    h->lastParams = *params;
-    h->lastParams.iHeadingRotation = rotation;
-    h->dblLastScale = params->dblScale;
+    view_rendered(h, *params, s, centreE, centreN, rotation);
     return clError_Success;
   }
   s_frame.valid = false;
@@ -354,14 +362,7 @@ ClError ClRenderChart(ClInstanceHandle h, ClRenderChartParams* params, ClBitmap*
   view.valid = iHelmoCreateSelectionImage == nullptr;
   s_composed = view;
 
-  h->bValid = TRUE;
-  const std::int64_t m = static_cast<std::int64_t>(params->dblScale * 256.0);
-  const std::int64_t half = ((static_cast<std::int64_t>(s / 2) * m + 128) >> 8);
-  h->iOriginEasting = cl_clamp_int(centreE - half);
-  h->iOriginNorthing = cl_clamp_int(centreN - half);
-  h->lastParams = *params;
-  h->lastParams.iHeadingRotation = rotation;
-  h->dblLastScale = params->dblScale;
+  view_rendered(h, *params, s, centreE, centreN, rotation);
 
   const bool covered =
       BmRotateCopy(&buffer, s / 2, s / 2, rotation, bitmap->pData, bitmap->iWidth, bitmap->iHeight) != FALSE;

@@ -652,8 +652,11 @@ TEST_F(ChartOverlayTest, RebuildZeroesTheFourSequenceNumbersAtTheNextFrame) {
 // The chart image under the map is drawn again for every frame: a frame
 // whose map and view did not change (its samples kept) draws what the first
 // drew; one after a step of the gridder shows the step as a pane drawn from
-// nothing does; at 30° with both pictures half opaque.
+// nothing does; at 30° with both pictures half opaque. Without contour
+// lines: a step redraws the lines of the cells it changed only, which a
+// picture drawn from nothing need not match at their ends.
 TEST_F(ChartOverlayTest, ARepeatedFrameDrawsTheFirstAndAFrameAfterAStepShowsTheStep) {
+  cache("SACL", 0);
   cache("SACT", 50);
   cache("SABL", 1);
   cache("SAHL", 50);
