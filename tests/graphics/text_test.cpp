@@ -937,13 +937,17 @@ TEST_F(TextBatch, NamesAtEveryEdgeOfTheBitmapAreTheirPutsOneAfterTheOther) {
   const std::string name = "WP0042";
   const S32 width = static_cast<S32>(G_TRUETYPE_M_u32GetWidth(name.c_str(), f14));
   char what[64];
+  std::vector<std::string> blank;  // the places where neither way drew anything
   for (S32 d = -2; d <= 2; ++d) {
     const POINT places[] = {{d, 30}, {kW - width + d, 30}, {40, 2 + d}, {40, 5 + d}, {40, kH - 14 + d}, {40, kH - 18 + d}};
     for (const POINT at : places) {
       std::snprintf(what, sizeof what, "at %d,%d", at.x, at.y);
-      expect_same(outlined(name, f14, at, 0xF800, 0x001F), what);
+      if (expect_same(outlined(name, f14, at, 0xF800, 0x001F), what) == 0) blank.emplace_back(what);
     }
   }
+  // The fill's anchor off the left edge, and names wholly past the bottom.
+  EXPECT_EQ((std::vector<std::string>{"at -2,30", "at 40," + std::to_string(kH - 13), "at 40," + std::to_string(kH - 12)}),
+            blank);
 }
 
 TEST_F(TextBatch, NamesCutByTheClipRectangleAreTheirPutsOneAfterTheOther) {
@@ -952,7 +956,8 @@ TEST_F(TextBatch, NamesCutByTheClipRectangleAreTheirPutsOneAfterTheOther) {
   for (const Clip& k : clips) {
     const std::string what = "clip " + std::to_string(k.left) + "," + std::to_string(k.bottom) + "," +
                              std::to_string(k.right) + "," + std::to_string(k.top);
-    expect_same(outlined("WP0042", f14, {30, 30}, 0xF800, 0x001F), what, k);
+    // A clip whose left edge lies past every copy's anchor (the rightmost at 31) leaves nothing drawn.
+    EXPECT_EQ(k.left > 31, expect_same(outlined("WP0042", f14, {30, 30}, 0xF800, 0x001F), what, k) == 0) << what;
   }
 }
 
@@ -982,10 +987,10 @@ TEST_F(TextBatch, OtherTextsBetweenAndMorePutsThanOneBatchKeepsKeepTheirOrder) {
   const std::vector<Put> other = outlined("WP0043", f14, {34, 28}, 0x07E0, 0xFFFF);
   puts.insert(puts.begin() + 2, other.begin(), other.end());
   puts.push_back(Put{"WP0042", f26, {32, 31}, 0x1234});
-  expect_same(puts, "interleaved");
+  EXPECT_GT(expect_same(puts, "interleaved"), 20);
   std::vector<Put> many;
   for (S32 i = 0; i < 19; ++i) many.push_back(Put{"Depth", f14, {20 + i % 3, 25 + i % 4}, static_cast<COLOR>(0x1111 * i)});
-  expect_same(many, "nineteen puts");
+  EXPECT_GT(expect_same(many, "nineteen puts"), 20);
 }
 
 // The kept texts are laid out again when the runs were forgotten between
