@@ -205,20 +205,27 @@ void CountTiles(benchmark::State& state) {
   state.counters["percent"] = m_renderStateMap[0].s32RenderingPercentage;
 }
 
-void BM_InterfaceCold(benchmark::State& state) {
+// Times `draw` from a restarted card, one frame an iteration; `draw` false
+// skips the benchmark with `refused`.
+template <typename Draw>
+void FromRestart(benchmark::State& state, Draw draw, const char* refused) {
   if (!ShowsTheCard(state)) return;
   std::vector<quint16> buffer = NewBuffer();
   for (auto _ : state) {
     state.PauseTiming();
     Card::Restart();
     state.ResumeTiming();
-    if (Frame(buffer) != 0) {
-      state.SkipWithError("the render was refused");
+    if (!draw(buffer)) {
+      state.SkipWithError(refused);
       return;
     }
     benchmark::DoNotOptimize(buffer.data());
   }
   CountTiles(state);
+}
+
+void BM_InterfaceCold(benchmark::State& state) {
+  FromRestart(state, [](std::vector<quint16>& buffer) { return Frame(buffer) == 0; }, "the render was refused");
 }
 BENCHMARK(BM_InterfaceCold)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -230,19 +237,7 @@ void BM_InterfaceCached(benchmark::State& state) {
 BENCHMARK(BM_InterfaceCached)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_InterfaceComplete(benchmark::State& state) {
-  if (!ShowsTheCard(state)) return;
-  std::vector<quint16> buffer = NewBuffer();
-  for (auto _ : state) {
-    state.PauseTiming();
-    Card::Restart();
-    state.ResumeTiming();
-    if (!Complete(buffer)) {
-      state.SkipWithError("the view did not complete");
-      return;
-    }
-    benchmark::DoNotOptimize(buffer.data());
-  }
-  CountTiles(state);
+  FromRestart(state, [](std::vector<quint16>& buffer) { return Complete(buffer); }, "the view did not complete");
 }
 BENCHMARK(BM_InterfaceComplete)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include "live_map_root.h"
+#include "live_map_support.h"
 #include "support/key_pad.h"
 #include "support/menu_log.h"
 #include "support/menu_walk.h"
@@ -37,58 +37,10 @@ using torvex_test::TorvexProcess;
 
 namespace {
 
-// The colour bar's gradient: the row across its middle, left of the right
-// border (the bar stands in the pane's lower right corner, above its labels).
-constexpr int kBarRow = 379;
-constexpr int kBarLeft = 664;
-constexpr int kBarRight = 786;
-// The map area of the pane searched for the patch: below the banner, above
-// the status bar, right of the readouts, left of the colour bar.
-constexpr int kPaneLeft = 180;
-constexpr int kPaneRight = 650;
-constexpr int kPaneTop = 60;
-constexpr int kPaneBottom = 440;
-
-std::vector<std::uint32_t> bar_colours(const test_support::DecodedPng& img) {
-  std::vector<std::uint32_t> colours;
-  for (int x = kBarLeft; x <= kBarRight; ++x) colours.push_back(img.at(x, kBarRow));
-  std::sort(colours.begin(), colours.end());
-  colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
-  return colours;
-}
-
-// What the pane shows of the live map: pixels in the bar's colours, and the
-// box around them.
-struct Patch {
-  int pixels = 0;
-  int left = 800, right = -1, top = 480, bottom = -1;
-};
-
-Patch patch_of(const test_support::DecodedPng& img) {
-  const std::vector<std::uint32_t> colours = bar_colours(img);
-  Patch p;
-  if (colours.size() < 16) return p;  // no bar, no map
-  for (int y = kPaneTop; y <= kPaneBottom; ++y) {
-    for (int x = kPaneLeft; x <= kPaneRight; ++x) {
-      if (!std::binary_search(colours.begin(), colours.end(), img.at(x, y))) continue;
-      ++p.pixels;
-      p.left = std::min(p.left, x);
-      p.right = std::max(p.right, x);
-      p.top = std::min(p.top, y);
-      p.bottom = std::max(p.bottom, y);
-    }
-  }
-  return p;
-}
-
-// Dark pixels (each channel under 0x40) inside the patch's box: contour
-// lines and depth labels; the map's own colours are all lighter.
-int dark_in(const test_support::DecodedPng& img, const Patch& p) {
-  if (p.pixels == 0) return 0;
-  return test_support::count_pixels(img, p.left, p.top, p.right, p.bottom, [](std::uint32_t c) {
-    return ((c >> 16) & 0xFF) < 0x40 && ((c >> 8) & 0xFF) < 0x40 && (c & 0xFF) < 0x40;
-  });
-}
+using torvex_test::bar_colours;
+using torvex_test::dark_in;
+using torvex_test::patch_of;
+using torvex_test::Patch;
 
 // The circle that "Delete" was given, from its log line.
 struct Circle {

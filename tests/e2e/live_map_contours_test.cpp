@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "live_map_root.h"
+#include "live_map_support.h"
 #include "support/key_pad.h"
 #include "support/png_decode.h"
 #include "support/temp_root.h"
@@ -32,56 +32,11 @@ namespace {
 
 using torvex_test::TorvexProcess;
 
-// The colour bar's gradient: the row across its middle, left of the right
-// border (the bar stands in the pane's lower right corner, above its labels).
-constexpr int kBarRow = 379;
-constexpr int kBarLeft = 664;
-constexpr int kBarRight = 786;
-// The map area of the pane: below the banner, above the status bar, right of
-// the readouts, left of the colour bar.
-constexpr int kPaneLeft = 180;
-constexpr int kPaneRight = 650;
-constexpr int kPaneTop = 60;
-constexpr int kPaneBottom = 440;
 // The map along the track, and the dark pixels of its lines and labels. The
 // map without lines shows little more than the boat's outline dark (328 pixels);
 // with its lines every foot, thousands.
 constexpr int kMapPixels = 3000;
 constexpr int kLinePixels = 1000;
-
-// The map's pixels (in the bar's colours) and the dark ones (each channel
-// under 0x40) inside their box: contour lines and depth labels, as the
-// map's own colours are all lighter.
-struct Map {
-  int pixels = 0;
-  int dark = 0;
-};
-
-Map map_of(const test_support::DecodedPng& img) {
-  Map m;
-  if (img.width != 800) return m;
-  std::vector<std::uint32_t> colours;
-  for (int x = kBarLeft; x <= kBarRight; ++x) colours.push_back(img.at(x, kBarRow));
-  std::sort(colours.begin(), colours.end());
-  colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
-  if (colours.size() < 16) return m;  // no bar, no map
-  int left = 800, right = -1, top = 480, bottom = -1;
-  for (int y = kPaneTop; y <= kPaneBottom; ++y) {
-    for (int x = kPaneLeft; x <= kPaneRight; ++x) {
-      if (!std::binary_search(colours.begin(), colours.end(), img.at(x, y))) continue;
-      ++m.pixels;
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
-    }
-  }
-  if (m.pixels == 0) return m;
-  m.dark = test_support::count_pixels(img, left, top, right, bottom, [](std::uint32_t c) {
-    return ((c >> 16) & 0xFF) < 0x40 && ((c >> 8) & 0xFF) < 0x40 && (c & 0xFF) < 0x40;
-  });
-  return m;
-}
 
 TEST(LiveMapContours, DrawnWhetherTheDepthUnitCameBeforeOrAfterTheNavigationTask) {
   // The depth unit created during the start, or there before it.
@@ -109,11 +64,13 @@ TEST(LiveMapContours, DrawnWhetherTheDepthUnitCameBeforeOrAfterTheNavigationTask
     ASSERT_TRUE(wait.output("navigation set up for the receiver")) << unit.out();
     // Zoomed in to where a foot of depth makes pixels.
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(wait.press_handled(pad, "zoom_in", "M_NAV")) << unit.out();
-    Map map;
+    torvex_test::Patch map;
+    int dark = 0;
     EXPECT_TRUE(wait.until([&](const std::string&, const test_support::DecodedPng& img) {
-      map = map_of(img);
-      return map.pixels >= kMapPixels && map.dark >= kLinePixels;
-    }, 60s)) << "map pixels " << map.pixels << ", dark " << map.dark << "\n" << unit.out();
+      map = torvex_test::patch_of(img);
+      dark = torvex_test::dark_in(img, map);
+      return map.pixels >= kMapPixels && dark >= kLinePixels;
+    }, 60s)) << "map pixels " << map.pixels << ", dark " << dark << "\n" << unit.out();
     EXPECT_EQ(unit.out().find("ERROR"), std::string::npos) << unit.out();
     unit.send_signal(SIGTERM);
     EXPECT_EQ(unit.wait_exit(30s), 2) << unit.err();
