@@ -7,6 +7,45 @@ set(TORVEX_PYTHON /usr/bin/python3)
 set(GEN "${CMAKE_BINARY_DIR}/generated")
 file(MAKE_DIRECTORY "${GEN}/fonts" "${GEN}/text" "${GEN}/assets" "${GEN}/assets/work")
 
+# torvex_cached_command(OUTPUT FILE... COMMAND ARG... [DEPENDS FILE...] [TOOLS TARGET...]
+#                       [PACKAGES PKG...] [COMMENT TEXT])
+# A build step whose outputs depend on nothing but what it is given, made through the asset
+# cache outside the build tree (tools/assetcache/asset_cache.py, TORVEX_ASSET_CACHE): a fresh
+# clone copies them in instead of making them again. The entry's key takes the command and its
+# arguments, the contents of the DEPENDS files, the sources of the TOOLS programs it runs with
+# the compiler that builds them, and the installed versions of the Debian PACKAGES whose code
+# it runs (fontTools, Qt, ...). Ninja's dependencies are the same as without the cache.
+set(TORVEX_ASSET_CACHE_SCRIPT "${CMAKE_SOURCE_DIR}/tools/assetcache/asset_cache.py")
+function(torvex_cached_command)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "COMMENT" "OUTPUT;COMMAND;DEPENDS;TOOLS;PACKAGES")
+  set(key_args "")
+  foreach(file IN LISTS arg_DEPENDS)
+    list(APPEND key_args --input "${file}")
+  endforeach()
+  foreach(tool IN LISTS arg_TOOLS)
+    get_target_property(tool_sources ${tool} SOURCES)
+    get_target_property(tool_dir ${tool} SOURCE_DIR)
+    foreach(src IN LISTS tool_sources)
+      get_filename_component(src "${src}" ABSOLUTE BASE_DIR "${tool_dir}")
+      list(APPEND key_args --input "${src}")
+    endforeach()
+    list(APPEND key_args --key "${tool}: ${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}")
+  endforeach()
+  foreach(pkg IN LISTS arg_PACKAGES)
+    list(APPEND key_args --package "${pkg}")
+  endforeach()
+  foreach(out IN LISTS arg_OUTPUT)
+    list(APPEND key_args --output "${out}")
+  endforeach()
+  add_custom_command(
+    OUTPUT ${arg_OUTPUT}
+    COMMAND ${TORVEX_PYTHON} "${TORVEX_ASSET_CACHE_SCRIPT}" --root "build=${CMAKE_BINARY_DIR}"
+            --root "source=${CMAKE_SOURCE_DIR}" ${key_args} -- ${arg_COMMAND}
+    DEPENDS "${TORVEX_ASSET_CACHE_SCRIPT}" ${arg_DEPENDS} ${arg_TOOLS}
+    COMMENT "${arg_COMMENT}"
+    VERBATIM)
+endfunction()
+
 set(CODE_PAGES "${CMAKE_SOURCE_DIR}/assets/fonts/code_pages.txt")
 set(FONT_TOOLS "${CMAKE_SOURCE_DIR}/tools/fonts/code_pages.py")
 
@@ -52,11 +91,12 @@ foreach(i 0 1 2)
   if(NOT EXISTS "${src}")
     message(FATAL_ERROR "Font ${src} missing: run scripts/deps.sh (fonts-dejavu-core, fonts-wqy-microhei)")
   endif()
-  add_custom_command(
+  torvex_cached_command(
     OUTPUT "${GEN}/fonts/face${i}.ttf"
     COMMAND ${TORVEX_PYTHON} "${CMAKE_SOURCE_DIR}/tools/fonts/build_face.py" --code-pages "${CODE_PAGES}"
             --in "${src}" --out "${GEN}/fonts/face${i}.ttf" ${FACE_COMMON_KEEP} ${FACE_EXTRA_${i}}
     DEPENDS "${CMAKE_SOURCE_DIR}/tools/fonts/build_face.py" ${FONT_TOOLS} "${CODE_PAGES}" "${src}"
+    PACKAGES python3-fonttools
     COMMENT "Face ${i} from ${src}")
   list(APPEND FACE_FILES "${GEN}/fonts/face${i}.ttf")
 endforeach()
@@ -73,21 +113,24 @@ set(IMAGE_MANIFEST "${CMAKE_SOURCE_DIR}/assets/images/images.txt")
 file(GLOB IMAGE_FILES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/images/*.svg"
      "${CMAKE_SOURCE_DIR}/assets/images/*.png")
 torvex_tool_command(asset_raster_command asset_raster)
-add_custom_command(
+torvex_cached_command(
   OUTPUT "${GEN}/assets/images.h" "${GEN}/assets/images.cpp"
   COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
           ${TORVEX_PYTHON} "${CMAKE_SOURCE_DIR}/tools/images/make_images.py" "${IMAGE_MANIFEST}"
           "${asset_raster_command}" "${GEN}/assets/work" "${GEN}/assets/images.h" "${GEN}/assets/images.cpp"
-  DEPENDS "${CMAKE_SOURCE_DIR}/tools/images/make_images.py" asset_raster "${IMAGE_MANIFEST}" ${IMAGE_FILES}
+  DEPENDS "${CMAKE_SOURCE_DIR}/tools/images/make_images.py" "${IMAGE_MANIFEST}" ${IMAGE_FILES}
+  TOOLS asset_raster
+  PACKAGES libqt6core6 libqt6gui6 libqt6svg6
   COMMENT "Pictures of assets/images")
 target_sources(torvex_graphics PRIVATE "${GEN}/assets/images.cpp" "${GEN}/assets/images.h")
 
 # ---- The chart kit's six bitmap fonts (vendorkit) ----
 # Glyphs drawn from DejaVu Sans at each font's cell size (needs Debian's PIL).
-add_custom_command(
+torvex_cached_command(
   OUTPUT "${GEN}/fonts/kit_fonts.cpp"
   COMMAND ${TORVEX_PYTHON} "${CMAKE_SOURCE_DIR}/tools/fonts/make_kit_fonts.py"
           "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf" "${GEN}/fonts/kit_fonts.cpp"
   DEPENDS "${CMAKE_SOURCE_DIR}/tools/fonts/make_kit_fonts.py" "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+  PACKAGES python3-pil libfreetype6
   COMMENT "Kit fonts from DejaVu Sans")
 target_sources(torvex_vendorkit PRIVATE "${GEN}/fonts/kit_fonts.cpp")
