@@ -8,7 +8,8 @@
 # and the installed versions of the Debian PACKAGES whose code makes the outputs (fontTools,
 # Qt, zlib, ...). Ninja's dependencies are the step's own: the DEPENDS files and the TOOLS.
 # The script runs with /usr/bin/python3, the Python that sees Debian's modules.
-set(TORVEX_ASSET_CACHE_SCRIPT "${CMAKE_SOURCE_DIR}/tools/assetcache/asset_cache.py")
+set(TORVEX_ASSET_CACHE_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/../tools/assetcache/asset_cache.py")
+get_filename_component(TORVEX_ASSET_CACHE_SCRIPT "${TORVEX_ASSET_CACHE_SCRIPT}" ABSOLUTE)
 function(torvex_cached_command)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "COMMENT" "OUTPUT;COMMAND;DEPENDS;TOOLS;PACKAGES")
   set(key_args "")

@@ -355,5 +355,86 @@ class AssetCacheTest(unittest.TestCase):
                 self.assertIn("asset_cache:", done.stderr)
 
 
+# A project of one cached step, built with CMake and Ninja as the unit's assets are:
+# OUT.txt is made by a program of its own from an input file and a Python step's text.
+PROJECT = r"""
+cmake_minimum_required(VERSION 3.20)
+project(cachecheck CXX)
+include("@CACHE_CMAKE@")
+add_executable(tool tool.cpp)
+torvex_cached_command(
+  OUTPUT "${CMAKE_BINARY_DIR}/out.txt"
+  COMMAND "$<TARGET_FILE:tool>" "${CMAKE_SOURCE_DIR}/input.txt" "${CMAKE_BINARY_DIR}/out.txt"
+          "${CMAKE_BINARY_DIR}/runs.log"
+  DEPENDS "${CMAKE_SOURCE_DIR}/input.txt"
+  TOOLS tool
+  COMMENT "The cached step")
+add_custom_target(made ALL DEPENDS "${CMAKE_BINARY_DIR}/out.txt")
+"""
+
+TOOL = r"""
+#include <fstream>
+#include <iterator>
+#include <string>
+int main(int, char** argv) {
+  std::ifstream in(argv[1]);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ofstream(argv[2]) << "@MARK@ " << text;
+  std::ofstream(argv[3], std::ios::app) << "ran\n";
+  return 0;
+}
+"""
+
+
+class BuildStepTest(unittest.TestCase):
+    """The CMake function: ninja reruns the step on a change of what it depends on, and the
+    key it gives the script changes with it, so a rerun never copies in an older output."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.src = os.path.join(self.tmp.name, "src")
+        os.makedirs(self.src)
+        cache_cmake = os.path.join(os.path.dirname(os.path.dirname(HERE)), "cmake", "asset_cache.cmake")
+        self.write("CMakeLists.txt", PROJECT.replace("@CACHE_CMAKE@", cache_cmake))
+        self.write("tool.cpp", TOOL.replace("@MARK@", "one"))
+        self.write("input.txt", "first")
+        self.env = dict(os.environ, TORVEX_ASSET_CACHE=os.path.join(self.tmp.name, "cache"))
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def write(self, name, text):
+        with open(os.path.join(self.src, name), "w") as f:
+            f.write(text)
+
+    def build(self, name):
+        build = os.path.join(self.tmp.name, name)
+        for argv in (["cmake", "-S", self.src, "-B", build, "-G", "Ninja"], ["cmake", "--build", build]):
+            done = subprocess.run(argv, env=self.env, capture_output=True, text=True, check=False)
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        with open(os.path.join(build, "out.txt")) as f:
+            out = f.read()
+        try:
+            with open(os.path.join(build, "runs.log")) as f:
+                runs = len(f.read().splitlines())
+        except FileNotFoundError:
+            runs = 0
+        return out, runs
+
+    def test_a_changed_input_or_tool_remakes_and_another_clone_hits(self):
+        self.assertEqual(self.build("a"), ("one first", 1))
+        self.assertEqual(self.build("a"), ("one first", 1))
+        self.write("input.txt", "second")
+        self.assertEqual(self.build("a"), ("one second", 2))
+        self.write("tool.cpp", TOOL.replace("@MARK@", "two"))
+        self.assertEqual(self.build("a"), ("two second", 3))
+        # A build in another folder of the same sources copies the output in.
+        self.assertEqual(self.build("b"), ("two second", 0))
+        # Back to the first tool and input: the entry the first build stored.
+        self.write("tool.cpp", TOOL.replace("@MARK@", "one"))
+        self.write("input.txt", "first")
+        self.assertEqual(self.build("b"), ("one first", 0))
+
+
 if __name__ == "__main__":
     unittest.main()
