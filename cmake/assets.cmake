@@ -52,11 +52,12 @@ foreach(i 0 1 2)
   if(NOT EXISTS "${src}")
     message(FATAL_ERROR "Font ${src} missing: run scripts/deps.sh (fonts-dejavu-core, fonts-wqy-microhei)")
   endif()
-  add_custom_command(
+  torvex_cached_command(
     OUTPUT "${GEN}/fonts/face${i}.ttf"
     COMMAND ${TORVEX_PYTHON} "${CMAKE_SOURCE_DIR}/tools/fonts/build_face.py" --code-pages "${CODE_PAGES}"
             --in "${src}" --out "${GEN}/fonts/face${i}.ttf" ${FACE_COMMON_KEEP} ${FACE_EXTRA_${i}}
     DEPENDS "${CMAKE_SOURCE_DIR}/tools/fonts/build_face.py" ${FONT_TOOLS} "${CODE_PAGES}" "${src}"
+    PACKAGES python3-fonttools
     COMMENT "Face ${i} from ${src}")
   list(APPEND FACE_FILES "${GEN}/fonts/face${i}.ttf")
 endforeach()
@@ -73,21 +74,24 @@ set(IMAGE_MANIFEST "${CMAKE_SOURCE_DIR}/assets/images/images.txt")
 file(GLOB IMAGE_FILES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/images/*.svg"
      "${CMAKE_SOURCE_DIR}/assets/images/*.png")
 torvex_tool_command(asset_raster_command asset_raster)
-add_custom_command(
+torvex_cached_command(
   OUTPUT "${GEN}/assets/images.h" "${GEN}/assets/images.cpp"
   COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
           ${TORVEX_PYTHON} "${CMAKE_SOURCE_DIR}/tools/images/make_images.py" "${IMAGE_MANIFEST}"
           "${asset_raster_command}" "${GEN}/assets/work" "${GEN}/assets/images.h" "${GEN}/assets/images.cpp"
-  DEPENDS "${CMAKE_SOURCE_DIR}/tools/images/make_images.py" asset_raster "${IMAGE_MANIFEST}" ${IMAGE_FILES}
+  DEPENDS "${CMAKE_SOURCE_DIR}/tools/images/make_images.py" "${IMAGE_MANIFEST}" ${IMAGE_FILES}
+  TOOLS asset_raster
+  PACKAGES libqt6core6 libqt6gui6 libqt6svg6
   COMMENT "Pictures of assets/images")
 target_sources(torvex_graphics PRIVATE "${GEN}/assets/images.cpp" "${GEN}/assets/images.h")
 
 # ---- The chart kit's six bitmap fonts (vendorkit) ----
 # Glyphs drawn from DejaVu Sans at each font's cell size (needs Debian's PIL).
-add_custom_command(
+torvex_cached_command(
   OUTPUT "${GEN}/fonts/kit_fonts.cpp"
   COMMAND ${TORVEX_PYTHON} "${CMAKE_SOURCE_DIR}/tools/fonts/make_kit_fonts.py"
           "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf" "${GEN}/fonts/kit_fonts.cpp"
   DEPENDS "${CMAKE_SOURCE_DIR}/tools/fonts/make_kit_fonts.py" "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+  PACKAGES python3-pil libfreetype6
   COMMENT "Kit fonts from DejaVu Sans")
 target_sources(torvex_vendorkit PRIVATE "${GEN}/fonts/kit_fonts.cpp")
