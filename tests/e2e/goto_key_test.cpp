@@ -75,12 +75,7 @@ class GoToKey : public test_support::TextScreenTest {
         },
         120s);
   }
-  static bool shown_anywhere(const NavWinText& t, const test_support::DecodedPng& img) {
-    for (int y = 0; y < 460; ++y)
-      for (int x = 0; x < 780; ++x)
-        if (t.at(img, x, y)) return true;
-    return false;
-  }
+  static bool shown_anywhere(const NavWinText& t, const test_support::DecodedPng& img) { return t.lowest(img) >= 0; }
   void stop() {
     unit_->send_signal(SIGTERM);
     EXPECT_EQ(2, unit_->wait_exit(30s)) << unit_->err();

@@ -29,15 +29,9 @@ using namespace nav_manager_env;
 
 class NavEditGoTo : public test_support::TextScreenTest {};
 
-// The screen kept under a name in TORVEX_UI_PNG_DIR, when that is set.
 // The lowest anchor height (bottom-up) at which the white text stands
 // anywhere on the screen (its ink and the untouched pixels of its box), or -1.
-int height_of(const NavWinText& t, const test_support::DecodedPng& img) {
-  for (int y = 0; y < 460; ++y)
-    for (int x = 0; x < 780; ++x)
-      if (t.at(img, x, y)) return y;
-  return -1;
-}
+int height_of(const NavWinText& t, const test_support::DecodedPng& img) { return t.lowest(img); }
 
 TEST_F(NavEditGoTo, NavDataListsThePointsAndRightOnAWaypointNavigatesToIt) {
   const NavWinText title = NavWinText::of("Go To", true, 35);

@@ -22,6 +22,7 @@
 #include "runtime/version.h"
 #include "support/key_pad.h"
 #include "support/png_decode.h"
+#include "support/screen_pattern.h"
 #include "support/test_paths.h"
 #include "support/torvex_process.h"
 #include "support/unit_wait.h"
@@ -34,10 +35,7 @@ namespace fs = std::filesystem;
 // a black and a white background) and the pixels of its box it never
 // touches, both relative to the anchor (right and up).
 struct NavWinText {
-  struct Px {
-    int dx, dy;
-    std::uint32_t rgb;
-  };
+  using Px = test_support::PatternPx;
   std::vector<Px> ink;
   std::vector<Px> clear;
   int width = 0;
@@ -72,26 +70,18 @@ struct NavWinText {
   // ink pixel as drawn and no untouched pixel of its box in the text's
   // colour (a white text on a white area would match anywhere).
   bool at(const test_support::DecodedPng& img, int ax, int ay) const {
-    if (ink.empty() || clear.empty()) return false;
-    auto pixel = [&img](int x, int y, std::uint32_t* rgb) {
-      const int row = 479 - y;
-      if (x < 0 || x >= img.width || row < 0 || row >= img.height) return false;
-      *rgb = img.at(x, row);
-      return true;
-    };
-    std::uint32_t rgb = 0;
-    for (const Px& p : ink)
-      if (!pixel(ax + p.dx, ay + p.dy, &rgb) || rgb != p.rgb) return false;
-    for (const Px& p : clear)
-      if (!pixel(ax + p.dx, ay + p.dy, &rgb) || rgb == p.rgb) return false;
-    return true;
+    return test_support::pattern_at(img, ink, clear, ax, ay);
   }
   // Whether it stands with its anchor within `slack` pixels of (ax, ay).
   bool near(const test_support::DecodedPng& img, int ax, int ay, int slack) const {
-    for (int y = ay - slack; y <= ay + slack; ++y)
-      for (int x = ax - slack; x <= ax + slack; ++x)
-        if (at(img, x, y)) return true;
-    return false;
+    int x = 0, y = 0;
+    return test_support::find_pattern(img, ink, clear, ax - slack, ay - slack, ax + slack, ay + slack, &x, &y);
+  }
+  // The lowest anchor height (bottom-up) of columns 0..779 and heights 0..459
+  // at which it stands anywhere on the screen, or -1.
+  int lowest(const test_support::DecodedPng& img) const {
+    int x = 0, y = 0;
+    return test_support::find_pattern(img, ink, clear, 0, 0, 779, 459, &x, &y) ? y : -1;
   }
 };
 
