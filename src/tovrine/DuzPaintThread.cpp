@@ -8,6 +8,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <utility>
 
 namespace DuzLib {
 
@@ -46,7 +47,9 @@ void RunOldestJob() {
   }
   {
     const std::lock_guard<std::mutex> lock(s_mutex);
-    job->failure = failure;
+    // Moved, not copied: a copy left here would drop its hold on the exception after the lock,
+    // on this thread, while the caller may already be reading the exception on its own.
+    job->failure = std::move(failure);
     job->finished = true;  // the caller may leave from here on: job is not touched again
   }
   s_changed.notify_all();
