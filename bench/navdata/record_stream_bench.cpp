@@ -5,7 +5,8 @@
 // the full stream is how long the navigation data stays locked while the
 // stream is made (the serial line itself is far slower). Also the stream
 // without tracks (the card export's record file) and the receiving side's
-// reassembly of the full stream in 1024-byte blocks.
+// reassembly of the full stream in 1024-byte blocks, and a plain memcpy of
+// the full stream's bytes (the floor of any stream that copies them once).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -107,6 +108,21 @@ void BM_StreamWithoutTracks(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 BENCHMARK(BM_StreamWithoutTracks)->Unit(benchmark::kMillisecond);
+
+// The floor of the full stream: one plain memcpy of as many bytes as it
+// carries (6,668,800), from one buffer into another.
+void BM_MemcpyFullStreamBytes(benchmark::State& state) {
+  constexpr size_t kBytes = 6668800;
+  std::vector<U8> from(kBytes, 1);
+  std::vector<U8> to(kBytes, 2);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), kBytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
+}
+BENCHMARK(BM_MemcpyFullStreamBytes)->Unit(benchmark::kMillisecond);
 
 void count_record(const U8*, U32, void* records) { ++*static_cast<size_t*>(records); }
 
