@@ -46,6 +46,11 @@ bool s_bSaveLockHeld = false;
 // The unit's data is deleted when the first complete record arrives.
 bool s_bSaveDeletePending = false;
 
+// A track's file is read front to back in its pages: the cache is asked for
+// the bytes this far ahead of each piece, as the processor does not fetch
+// ahead across a page of its own accord.
+constexpr U32 kPrefetchAhead = 4096;
+
 enum class Variant { WithGroups, NoGroups, Selected };
 
 void put_header(U8* p, U8 type, U16 size, U16 index) {
@@ -155,7 +160,12 @@ U32 fill(Variant variant, NAV_DATA_SPACE* pData, U8* pSegment) {
       } else {
         const U32 head = at < kHeaderBytes ? std::min(n, kHeaderBytes - at) : 0;
         std::memcpy(pSegment + placed, s_pu8FillBuffer + at, head);
-        T_NAV_DATA_vTrackBodyBytes(pSegment + placed + head, s_pu8FillTrack, at + head - kHeaderBytes, n - head);
+        const U32 from = at + head - kHeaderBytes;
+        if (s_pu8FillTrack != nullptr) {
+          const U32 last = std::min<U32>(from + kPrefetchAhead + n, sizeof(TRACK));
+          for (U32 ahead = from + kPrefetchAhead; ahead < last; ahead += 64) __builtin_prefetch(s_pu8FillTrack + ahead);
+        }
+        T_NAV_DATA_vTrackBodyBytes(pSegment + placed + head, s_pu8FillTrack, from, n - head);
       }
       placed += n;
       s_nFillBufferPosition += static_cast<S32>(n);
