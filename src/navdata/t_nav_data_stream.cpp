@@ -23,8 +23,9 @@ constexpr U32 kHeaderBytes = sizeof(NAV_DATA_STRUCTURE_HEADER);
 constexpr U32 kRecordBuffer = NAV_DATA_TRACK_RECORD_BYTES;  // 131080
 // The sender builds waypoint and route records whole; a track's body is
 // converted from its file straight into the segments.
-constexpr U32 kFillBuffer =
-    NAV_DATA_ROUTE_RECORD_BYTES > NAV_DATA_WAYPOINT_RECORD_BYTES ? NAV_DATA_ROUTE_RECORD_BYTES : NAV_DATA_WAYPOINT_RECORD_BYTES;
+constexpr U32 kFillBuffer = NAV_DATA_ROUTE_RECORD_BYTES > NAV_DATA_WAYPOINT_RECORD_BYTES
+                                ? NAV_DATA_ROUTE_RECORD_BYTES
+                                : NAV_DATA_WAYPOINT_RECORD_BYTES;
 
 // ---- Sending state: owned by the task that runs the stream, which holds
 // RES_NAV_DATA while the buffer exists. ----

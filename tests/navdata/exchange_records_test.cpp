@@ -366,17 +366,17 @@ TEST(ExchangeRecords, ATrackBodyConvertedInPiecesIsTheWholeBodyConverted) {
       U32 offset;
       U32 bytes;
     };
-    const Cut cuts[] = {{0, kBody},           {0, 1},           {1, 2},           {kHead - 1, 1},
-                        {kHead - 1, 2},       {kHead - 1, 3},   {kHead, 1},       {kHead + 1, 1},
-                        {kHead + 1, 1024},    {kHead + 2, 1023}, {swapEnd - 1, 1}, {swapEnd - 1, 2},
-                        {swapEnd - 2, 3},     {swapEnd, 1},     {swapEnd + 1, 5}, {kBody - 1, 1},
-                        {kBody - 3, 3},       {kBody - 2, 100}, {kBody, 4},       {kBody + 1, 4}};
+    const Cut cuts[] = {{0, kBody},       {0, 1},           {1, 2},           {kHead - 1, 1},    {kHead - 1, 2},
+                        {kHead - 1, 3},   {kHead, 1},       {kHead + 1, 1},   {kHead + 1, 1024}, {kHead + 2, 1023},
+                        {swapEnd - 1, 1}, {swapEnd - 1, 2}, {swapEnd - 2, 3}, {swapEnd, 1},      {swapEnd + 1, 5},
+                        {kBody - 1, 1},   {kBody - 3, 3},   {kBody - 2, 100}, {kBody, 4},        {kBody + 1, 4}};
     for (const Cut c : cuts) {
       std::vector<U8> out(c.bytes + 8, 0xA5);
       T_NAV_DATA_vTrackBodyBytes(out.data(), host.data(), c.offset, c.bytes);
       const U32 inBody = c.offset >= kBody ? 0 : std::min(c.bytes, kBody - c.offset);
       for (U32 i = 0; i < inBody; ++i)
-        ASSERT_EQ(out[i], whole[c.offset + i]) << "count " << count << " cut " << c.offset << "+" << c.bytes << " at " << i;
+        ASSERT_EQ(out[i], whole[c.offset + i])
+            << "count " << count << " cut " << c.offset << "+" << c.bytes << " at " << i;
       // Nothing lands beyond the body's bytes.
       for (U32 i = inBody; i < out.size(); ++i) ASSERT_EQ(out[i], 0xA5) << "count " << count << " cut " << c.offset;
     }
