@@ -1,8 +1,9 @@
 // The navigation store on the internal flash: one small file per stored
 // waypoint-table slot, route and saved track, the start-up reader that
 // rebuilds the tables from them, the one buffer through which a saved track's
-// ring is read, and the two-file journal of the current track with its
-// roll-over and replay.
+// ring is read, the saved tracks' files read in place (mapped) by the record
+// stream, and the two-file journal of the current track with its roll-over
+// and replay.
 //
 // Directories are the unit's fixed paths under "/usr/torvex", mapped onto the
 // host like every platform path (runtime/path_map.h). An item file is saved
