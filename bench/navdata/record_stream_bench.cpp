@@ -3,9 +3,11 @@
 // points and 50 saved tracks with their flash files, 6,668,800 bytes of
 // records. The filler holds the store's mutex from its start to its end, so
 // the full stream is how long the navigation data stays locked while the
-// stream is made (the serial line itself is far slower). Also the stream
+// stream is made (the serial line itself is far slower). Also the full
+// stream with no track file mapped before it, the stream
 // without tracks (the card export's record file) and the receiving side's
-// reassembly of the full stream in 1024-byte blocks.
+// reassembly of the full stream in 1024-byte blocks, and a plain memcpy of
+// the full stream's bytes (the floor of any stream that copies them once).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -96,6 +98,24 @@ void BM_StreamFullStore(benchmark::State& state) {
 }
 BENCHMARK(BM_StreamFullStore)->Unit(benchmark::kMillisecond);
 
+// The same stream with no saved track mapped before it (the first stream
+// after start-up, or after every track was saved anew): each file is mapped
+// and its pages reached for the first time.
+void BM_StreamFullStoreFirstMapping(benchmark::State& state) {
+  start();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    T_NAV_NVRAM_vForgetTrackViews();  // nothing is mapped at start-up: not timed
+    state.ResumeTiming();
+    T_NAV_DATA_vFillBufferInit();
+    bytes = run_stream([](U8* s) { return T_NAV_DATA_u32FillBufferSegment(s, nullptr); });
+  }
+  state.counters["stream_bytes"] = static_cast<double>(bytes);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_StreamFullStoreFirstMapping)->Unit(benchmark::kMillisecond);
+
 void BM_StreamWithoutTracks(benchmark::State& state) {
   start();
   size_t bytes = 0;
@@ -107,6 +127,21 @@ void BM_StreamWithoutTracks(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 BENCHMARK(BM_StreamWithoutTracks)->Unit(benchmark::kMillisecond);
+
+// The floor of the full stream: one plain memcpy of as many bytes as it
+// carries (6,668,800), from one buffer into another.
+void BM_MemcpyFullStreamBytes(benchmark::State& state) {
+  constexpr size_t kBytes = 6668800;
+  std::vector<U8> from(kBytes, 1);
+  std::vector<U8> to(kBytes, 2);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), kBytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
+}
+BENCHMARK(BM_MemcpyFullStreamBytes)->Unit(benchmark::kMillisecond);
 
 void count_record(const U8*, U32, void* records) { ++*static_cast<size_t*>(records); }
 

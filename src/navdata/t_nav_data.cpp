@@ -42,6 +42,16 @@ void swap16_words(U8* p, size_t words) {
     std::memcpy(p + 2 * i, &w, 2);
   }
 }
+// The same from one place into another: `words` words of `in` land swapped
+// in `out` (the places do not overlap).
+void swap16_words_copy(U8* __restrict out, const U8* __restrict in, size_t words) {
+  for (size_t i = 0; i < words; ++i) {
+    U16 w;
+    std::memcpy(&w, in + 2 * i, 2);
+    w = static_cast<U16>((w << 8) | (w >> 8));
+    std::memcpy(out + 2 * i, &w, 2);
+  }
+}
 // The same for 32-bit words.
 void swap32_words(U8* p, size_t words) {
   for (size_t i = 0; i < words; ++i) {
@@ -121,13 +131,18 @@ void swap_route(U8* b, U32 pointsOffset, U32 points, Dir dir) {
   swap16_words(b + pointsOffset, n);
 }
 
-// Tracks of every version: count, first index, date, then the points of the
-// header (four in version 3, two before), then min(count, ring) entries.
-void swap_track(U8* b, U32 headerPoints, U32 entriesOffset, U32 entryBytes, U32 ring, Dir dir) {
+// The header of a track of every version: count, first index, date, then its
+// points (four in version 3, two before); the count in host order.
+U32 swap_track_header(U8* b, U32 headerPoints, Dir dir) {
   const U32 count = swap_count16(b, dir);
   swap16(b + 2);
   swap32(b + 4);
   swap32_words(b + 8, 2 * headerPoints);
+  return count;
+}
+// A whole track: the header, then min(count, ring) entries.
+void swap_track(U8* b, U32 headerPoints, U32 entriesOffset, U32 entryBytes, U32 ring, Dir dir) {
+  const U32 count = swap_track_header(b, headerPoints, dir);
   // The entries are whole 16-bit words, one after another.
   const U32 n = count < ring ? count : ring;
   swap16_words(b + entriesOffset, static_cast<size_t>(n) * entryBytes / 2);
@@ -271,6 +286,44 @@ void T_NAV_DATA_vHostToBigEndian(void* pRecord, U32 u32BodyBytes) {
     default:
       break;
   }
+}
+
+void T_NAV_DATA_vTrackBodyBytes(U8* pOut, const U8* pTrack, U32 u32Offset, U32 u32Bytes) {
+  if (pOut == nullptr || u32Offset >= kTrackBytes) return;
+  const U32 end = u32Bytes < kTrackBytes - u32Offset ? u32Offset + u32Bytes : kTrackBytes;
+  if (pTrack == nullptr) {
+    std::memset(pOut, 0, end - u32Offset);
+    return;
+  }
+  constexpr U32 kHead = offsetof(TRACK, aDelta);
+  // An entry's words start on even offsets: a byte's partner in its word is
+  // the byte at its offset with the lowest bit flipped.
+  static_assert(kHead % 2 == 0);
+  U32 at = u32Offset;
+  if (at < kHead) {
+    U8 head[kHead];
+    std::memcpy(head, pTrack, kHead);
+    swap_track_header(head, 4, Dir::ToBig);
+    const U32 n = (end < kHead ? end : kHead) - at;
+    std::memcpy(pOut, head + at, n);
+    pOut += n;
+    at += n;
+  }
+  if (at >= end) return;
+  // The entries the count names are swapped; the rest of the ring (and the
+  // padding) go as the file holds them.
+  const U32 count = load16(pTrack);
+  const U32 swapEnd = kHead + (count < NAV_TRACK_RING_ENTRIES ? count : NAV_TRACK_RING_ENTRIES) * 6u;
+  if (at < swapEnd) {
+    const U32 stop = end < swapEnd ? end : swapEnd;
+    if ((at & 1u) != 0) *pOut++ = pTrack[at++ - 1];  // the second byte of a word split at the start
+    const U32 words = (stop - at) / 2;
+    swap16_words_copy(pOut, pTrack + at, words);
+    pOut += 2 * words;
+    at += 2 * words;
+    if (at < stop) *pOut++ = pTrack[++at];  // the first byte of a word split at the end
+  }
+  if (at < end) std::memcpy(pOut, pTrack + at, end - at);
 }
 
 void T_NAV_DATA_vBigEndianToHost(NAV_DATA_STRUCTURE_HEADER* pHeader, void* pBody, U32 u32BodyBytes) {

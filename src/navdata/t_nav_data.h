@@ -67,6 +67,14 @@ void T_NAV_DATA_vHostToBigEndian(void* pRecord, U32 u32BodyBytes);
 // length that is not the layout's, sets the header's type to 0 (unusable);
 // the header is converted in every case.
 void T_NAV_DATA_vBigEndianToHost(NAV_DATA_STRUCTURE_HEADER* pHeader, void* pBody, U32 u32BodyBytes);
+// Bytes [u32Offset, u32Offset + u32Bytes) of a version-3 track's body made
+// big-endian (as T_NAV_DATA_vHostToBigEndian makes it) from the track in host
+// order at pTrack (sizeof(TRACK) bytes, read only; nullptr: the empty track,
+// all zeros), written to pOut. Any offset and length: a record sent in
+// segments converts each piece straight from where the track lies. Bytes
+// beyond the body are not written.
+void T_NAV_DATA_vTrackBodyBytes(U8* pOut, const U8* pTrack, U32 u32Offset, U32 u32Bytes);
+
 // The same on a bare version-3 body of the given kind: 1 track (131072
 // bytes), 2 waypoint-table slot by its status (status 0 left alone), 3 route,
 // 16 group header, 17 group body (28 bytes). The version is not used.

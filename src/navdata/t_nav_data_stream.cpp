@@ -21,6 +21,11 @@ namespace {
 
 constexpr U32 kHeaderBytes = sizeof(NAV_DATA_STRUCTURE_HEADER);
 constexpr U32 kRecordBuffer = NAV_DATA_TRACK_RECORD_BYTES;  // 131080
+// The sender builds waypoint and route records whole; a track's body is
+// converted from its file straight into the segments.
+constexpr U32 kFillBuffer = NAV_DATA_ROUTE_RECORD_BYTES > NAV_DATA_WAYPOINT_RECORD_BYTES
+                                ? NAV_DATA_ROUTE_RECORD_BYTES
+                                : NAV_DATA_WAYPOINT_RECORD_BYTES;
 
 // ---- Sending state: owned by the task that runs the stream, which holds
 // RES_NAV_DATA while the buffer exists. ----
@@ -29,6 +34,10 @@ S32 s_nFillIndex = 0;
 U8* s_pu8FillBuffer = nullptr;
 S32 s_nFillBufferPosition = 0;
 S32 s_nFillBufferLength = 0;
+// The record being sent is a track: its header is in the fill buffer, its
+// body the saved track's file in place (nullptr: sent empty).
+bool s_bFillTrack = false;
+const U8* s_pu8FillTrack = nullptr;
 
 // ---- Receiving state: owned by the task that runs the receive. ----
 U8* s_pu8SaveBuffer = nullptr;
@@ -37,6 +46,11 @@ S32 s_nSaveBufferExpecting = 0;
 bool s_bSaveLockHeld = false;
 // The unit's data is deleted when the first complete record arrives.
 bool s_bSaveDeletePending = false;
+
+// A track's file is read front to back in its pages: the cache is asked for
+// the bytes this far ahead of each piece, as the processor does not fetch
+// ahead across a page of its own accord.
+constexpr U32 kPrefetchAhead = 4096;
 
 enum class Variant { WithGroups, NoGroups, Selected };
 
@@ -64,11 +78,11 @@ bool next_record(Variant variant, NAV_DATA_SPACE* pData) {
         const U16 index = static_cast<U16>(s_nFillIndex++);
         if (T_NAV_pTrackHeaderTable()[index].u16Count == 0) continue;
         put_header(s_pu8FillBuffer, NAV_DATA_TYPE_TRACK, 0, index);
-        // Read straight into the record; a track that cannot be read goes
-        // out empty, its entries zero.
-        if (T_NAV_NVRAM_bReadTrack(index, s_pu8FillBuffer + kHeaderBytes) == FALSE)
-          std::memset(s_pu8FillBuffer + kHeaderBytes, 0, sizeof(TRACK));
-        T_NAV_DATA_vHostToBigEndian(s_pu8FillBuffer, sizeof(TRACK));
+        T_NAV_DATA_vHostToBigEndian(s_pu8FillBuffer, 0);  // the header's words
+        // The body is read where the file lies as it is sent; a track that
+        // cannot be read goes out empty, its entries zero.
+        s_pu8FillTrack = T_NAV_NVRAM_pViewTrack(index);
+        s_bFillTrack = true;
         s_nFillBufferLength = static_cast<S32>(kRecordBuffer);
         s_nFillBufferPosition = 0;
         return true;
@@ -95,6 +109,7 @@ bool next_record(Variant variant, NAV_DATA_SPACE* pData) {
         put_header(s_pu8FillBuffer, NAV_DATA_TYPE_WAYPOINT, NAV_DATA_WAYPOINT_RECORD_BYTES, index);
         std::memcpy(s_pu8FillBuffer + kHeaderBytes, &copy, sizeof(WAYPOINT));
         T_NAV_DATA_vHostToBigEndian(s_pu8FillBuffer, sizeof(WAYPOINT));
+        s_bFillTrack = false;
         s_nFillBufferLength = NAV_DATA_WAYPOINT_RECORD_BYTES;
         s_nFillBufferPosition = 0;
         return true;
@@ -110,6 +125,7 @@ bool next_record(Variant variant, NAV_DATA_SPACE* pData) {
         put_header(s_pu8FillBuffer, NAV_DATA_TYPE_ROUTE, NAV_DATA_ROUTE_RECORD_BYTES, index);
         std::memcpy(s_pu8FillBuffer + kHeaderBytes, r, sizeof(ROUTE));
         T_NAV_DATA_vHostToBigEndian(s_pu8FillBuffer, sizeof(ROUTE));
+        s_bFillTrack = false;
         s_nFillBufferLength = NAV_DATA_ROUTE_RECORD_BYTES;
         s_nFillBufferPosition = 0;
         return true;
@@ -124,6 +140,8 @@ bool next_record(Variant variant, NAV_DATA_SPACE* pData) {
 void end_stream() {
   delete[] s_pu8FillBuffer;
   s_pu8FillBuffer = nullptr;
+  s_bFillTrack = false;
+  s_pu8FillTrack = nullptr;
   s_eFillBufferState = FBS_DONE;
   s_nFillBufferPosition = 0;
   s_nFillBufferLength = 0;
@@ -137,7 +155,19 @@ U32 fill(Variant variant, NAV_DATA_SPACE* pData, U8* pSegment) {
     if (s_nFillBufferPosition < s_nFillBufferLength) {
       const U32 n = std::min<U32>(static_cast<U32>(s_nFillBufferLength - s_nFillBufferPosition),
                                   NAV_STREAM_SEGMENT_BYTES - placed);
-      std::memcpy(pSegment + placed, s_pu8FillBuffer + s_nFillBufferPosition, n);
+      const U32 at = static_cast<U32>(s_nFillBufferPosition);
+      if (!s_bFillTrack) {
+        std::memcpy(pSegment + placed, s_pu8FillBuffer + at, n);
+      } else {
+        const U32 head = at < kHeaderBytes ? std::min(n, kHeaderBytes - at) : 0;
+        std::memcpy(pSegment + placed, s_pu8FillBuffer + at, head);
+        const U32 from = at + head - kHeaderBytes;
+        if (s_pu8FillTrack != nullptr) {
+          const U32 last = std::min<U32>(from + kPrefetchAhead + n, sizeof(TRACK));
+          for (U32 ahead = from + kPrefetchAhead; ahead < last; ahead += 64) __builtin_prefetch(s_pu8FillTrack + ahead);
+        }
+        T_NAV_DATA_vTrackBodyBytes(pSegment + placed + head, s_pu8FillTrack, from, n - head);
+      }
       placed += n;
       s_nFillBufferPosition += static_cast<S32>(n);
       continue;
@@ -196,7 +226,9 @@ void T_NAV_DATA_vFillBufferStart(FILL_BUFFER_STATE eState) {
   s_nFillIndex = 0;
   s_nFillBufferPosition = 0;
   s_nFillBufferLength = 0;
-  s_pu8FillBuffer = new (std::nothrow) U8[kRecordBuffer];
+  s_bFillTrack = false;
+  s_pu8FillTrack = nullptr;
+  s_pu8FillBuffer = new (std::nothrow) U8[kFillBuffer];
   if (s_pu8FillBuffer == nullptr) {
     log_me("navigation stream: no record buffer");
     s_eFillBufferState = FBS_DONE;

@@ -2,8 +2,8 @@
 #include "navdata/t_nav_nvram.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "navdata/nv_math.h"
@@ -305,28 +306,105 @@ TRACK* T_NAV_NVRAM_pLoadTrack(S32 nIndex) {
 
 void T_NAV_NVRAM_vReleaseTrack() { L_MUTEX_Unlock(RES_STATIC_TRACK); }
 
-BOOLEAN T_NAV_NVRAM_bReadTrack(S32 nIndex, void* pDest) {
-  if (pDest == nullptr || nIndex < 0 || nIndex >= NAV_TRACKS) return FALSE;
-  const std::string name = item_path(NAV_TRACKS_DIR, static_cast<U32>(nIndex));
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return FALSE;
-  // The file header and the track in one call; a short count is read on.
-  U8 raw[sizeof(FILE_HEADER)];
-  constexpr size_t kWhole = sizeof(raw) + sizeof(TRACK);
+// ---- Saved tracks read in place ----
+
+namespace {
+
+constexpr size_t kTrackFileBytes = sizeof(FILE_HEADER) + sizeof(TRACK);
+
+// A saved track's file as the stream last saw it: mapped (the flash is
+// memory the reader addresses), or, when it cannot be mapped, read into a
+// buffer of its own on every view. A mapped file sees every edit in place;
+// a save renames a new file over it (another inode) and a delete removes
+// it, which the file's identity tells. A mapped file's inode stays held
+// while it is mapped, so no new file takes its number.
+struct TrackView {
+  U8* base = nullptr;
+  bool mapped = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+TrackView s_aTrackViews[NAV_TRACKS];
+bool s_bMapTrackFiles = true;
+
+void drop_view(TrackView& v) {
+  if (v.base != nullptr) {
+    if (v.mapped) {
+      ::munmap(v.base, kTrackFileBytes);
+    } else {
+      delete[] v.base;
+    }
+  }
+  v = TrackView{};
+}
+
+// The first kTrackFileBytes of an open file into buf; false when it cannot
+// be read whole.
+bool read_whole(int fd, U8* buf) {
   size_t got = 0;
-  while (got < kWhole) {
-    iovec parts[2];
-    int n = 0;
-    if (got < sizeof(raw)) parts[n++] = iovec{raw + got, sizeof(raw) - got};
-    const size_t into = got < sizeof(raw) ? 0 : got - sizeof(raw);
-    parts[n++] = iovec{static_cast<U8*>(pDest) + into, sizeof(TRACK) - into};
-    const ssize_t r = ::readv(fd, parts, n);
+  while (got < kTrackFileBytes) {
+    const ssize_t r = ::pread(fd, buf + got, kTrackFileBytes - got, static_cast<off_t>(got));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
     got += static_cast<size_t>(r);
   }
+  return got == kTrackFileBytes;
+}
+
+// Makes v the view of the file at `name`; false when it is missing, short or
+// cannot be read.
+bool open_view(TrackView& v, const std::string& name) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(kTrackFileBytes);
+  if (ok) {
+    void* m = s_bMapTrackFiles ? ::mmap(nullptr, kTrackFileBytes, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+    if (m != MAP_FAILED) {
+      delete[] v.base;  // a buffer of an earlier view that could not map
+      v.base = static_cast<U8*>(m);
+      v.mapped = true;
+    } else {
+      // A buffer kept for the next view of this track.
+      if (v.base == nullptr) v.base = new (std::nothrow) U8[kTrackFileBytes];
+      ok = v.base != nullptr && read_whole(fd, v.base);
+    }
+  }
   ::close(fd);
-  return got == kWhole && get32(raw) == NAV_FILE_SYSTEM_VERSION && raw[4] == NAV_FILE_TYPE_TRACK ? TRUE : FALSE;
+  v.dev = st.st_dev;
+  v.ino = st.st_ino;
+  return ok;
+}
+
+}  // namespace
+
+const U8* T_NAV_NVRAM_pViewTrack(S32 nIndex) {
+  if (nIndex < 0 || nIndex >= NAV_TRACKS) return nullptr;
+  TrackView& v = s_aTrackViews[nIndex];
+  const std::string name = item_path(NAV_TRACKS_DIR, static_cast<U32>(nIndex));
+  struct stat st {};
+  // Gone or cut short: nothing is read of it, and a mapping of it is let go.
+  if (::stat(name.c_str(), &st) != 0 || st.st_size < static_cast<off_t>(kTrackFileBytes)) {
+    drop_view(v);
+    return nullptr;
+  }
+  const bool same = v.mapped && v.dev == st.st_dev && v.ino == st.st_ino;
+  if (!same) {
+    if (v.mapped) drop_view(v);
+    if (!open_view(v, name)) return nullptr;
+  }
+  // The header is read every time: a file of another kind is no track.
+  if (get32(v.base) != NAV_FILE_SYSTEM_VERSION || v.base[4] != NAV_FILE_TYPE_TRACK) return nullptr;
+  return v.base + sizeof(FILE_HEADER);
+}
+
+void T_NAV_NVRAM_vForgetTrackViews() {
+  for (TrackView& v : s_aTrackViews) drop_view(v);
+}
+
+void T_NAV_NVRAM_vMapTrackFilesForTests(BOOLEAN bMap) {
+  T_NAV_NVRAM_vForgetTrackViews();
+  s_bMapTrackFiles = bMap != FALSE;
 }
 
 // ---- The current-track journal ----

@@ -1,8 +1,9 @@
 // The navigation store on the internal flash: one small file per stored
 // waypoint-table slot, route and saved track, the start-up reader that
 // rebuilds the tables from them, the one buffer through which a saved track's
-// ring is read, and the two-file journal of the current track with its
-// roll-over and replay.
+// ring is read, the saved tracks' files read in place (mapped) by the record
+// stream, and the two-file journal of the current track with its roll-over
+// and replay.
 //
 // Directories are the unit's fixed paths under "/usr/torvex", mapped onto the
 // host like every platform path (runtime/path_map.h). An item file is saved
@@ -101,10 +102,21 @@ void T_NAV_NVRAM_vDeleteTrack(U16 u16Index, BOOLEAN bOverridePointOfSale);
 // T_NAV_NVRAM_vReleaseTrack.
 TRACK* T_NAV_NVRAM_pLoadTrack(S32 nIndex);
 void T_NAV_NVRAM_vReleaseTrack();
-// Reads saved track nIndex as its file holds it into pDest (sizeof(TRACK)
-// bytes), without the saved-track buffer or its mutex. FALSE when the file
-// is missing, of another kind or cut short; pDest may then hold part of it.
-BOOLEAN T_NAV_NVRAM_bReadTrack(S32 nIndex, void* pDest);
+// Saved track nIndex as its file holds it (sizeof(TRACK) bytes, host order),
+// read in place without the saved-track buffer or its mutex: the file is
+// mapped, and stays mapped while it is the same file, so a repeated view
+// costs one look-up of the file and copies nothing (a file that cannot be
+// mapped is read into a buffer of its own each time). nullptr when the file
+// is missing, of another kind or cut short. A file saved, deleted or edited
+// since the last view is seen as it now is. The bytes stay valid until the
+// next view of the same track or T_NAV_NVRAM_vForgetTrackViews; the caller
+// holds RES_NAV_DATA, which makes the callers one at a time.
+const U8* T_NAV_NVRAM_pViewTrack(S32 nIndex);
+// Unmaps every saved track kept mapped by T_NAV_NVRAM_pViewTrack.
+void T_NAV_NVRAM_vForgetTrackViews();
+// Tests only: FALSE reads each viewed file into a buffer of its own, as when
+// it cannot be mapped; TRUE maps again. Forgets the views either way.
+void T_NAV_NVRAM_vMapTrackFilesForTests(BOOLEAN bMap);
 
 // Appends one entry of the current track to the journal. pTrack is the
 // current track after the new points were appended, nDeltaIndex the ring

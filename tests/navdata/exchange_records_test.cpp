@@ -3,6 +3,8 @@
 // comparisons and the card file names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -340,6 +342,59 @@ TEST(ExchangeRecords, TrackWithoutPointsConvertsOnlyItsHeader) {
   EXPECT_EQ(t->header.ptFirst.x, static_cast<S32>(__builtin_bswap32(100)));
   T_NAV_DATA_vGNDBigEndianToHost(3, 1, t.get());
   EXPECT_EQ(std::memcmp(t.get(), before.get(), sizeof(TRACK)), 0);
+}
+
+// A track body converted piece by piece from where the track lies gives the
+// bytes of the whole body converted in place, for any cut: inside the
+// header, at its end, in the middle of an entry's word, at the end of the
+// entries the count names, and at the end of the body. Every byte of the
+// ring and the padding differs, so a byte swapped that should not be, or
+// one left that should be, shows.
+TEST(ExchangeRecords, ATrackBodyConvertedInPiecesIsTheWholeBodyConverted) {
+  constexpr U32 kBody = sizeof(TRACK);
+  constexpr U32 kHead = offsetof(TRACK, aDelta);
+  for (const U16 count : {U16{0}, U16{1}, U16{700}, U16{NAV_TRACK_RING_ENTRIES - 1}, U16{NAV_TRACK_RING_ENTRIES},
+                          U16{NAV_TRACK_RING_ENTRIES + 1}, U16{0xFFFF}}) {
+    std::vector<U8> host(kBody);
+    for (U32 i = 0; i < kBody; ++i) host[i] = static_cast<U8>(i * 7 + i / 256 + 1);
+    std::memcpy(host.data(), &count, 2);
+    std::vector<U8> whole = host;
+    T_NAV_DATA_vGNDHostToBigEndian(1, whole.data());
+    const U32 named = count < NAV_TRACK_RING_ENTRIES ? count : NAV_TRACK_RING_ENTRIES;
+    const U32 swapEnd = kHead + named * 6;
+    struct Cut {
+      U32 offset;
+      U32 bytes;
+    };
+    const Cut cuts[] = {{0, kBody},       {0, 1},           {1, 2},           {kHead - 1, 1},    {kHead - 1, 2},
+                        {kHead - 1, 3},   {kHead, 1},       {kHead + 1, 1},   {kHead + 1, 1024}, {kHead + 2, 1023},
+                        {swapEnd - 1, 1}, {swapEnd - 1, 2}, {swapEnd - 2, 3}, {swapEnd, 1},      {swapEnd + 1, 5},
+                        {kBody - 1, 1},   {kBody - 3, 3},   {kBody - 2, 100}, {kBody, 4},        {kBody + 1, 4}};
+    for (const Cut c : cuts) {
+      std::vector<U8> out(c.bytes + 8, 0xA5);
+      T_NAV_DATA_vTrackBodyBytes(out.data(), host.data(), c.offset, c.bytes);
+      const U32 inBody = c.offset >= kBody ? 0 : std::min(c.bytes, kBody - c.offset);
+      for (U32 i = 0; i < inBody; ++i)
+        ASSERT_EQ(out[i], whole[c.offset + i])
+            << "count " << count << " cut " << c.offset << "+" << c.bytes << " at " << i;
+      // Nothing lands beyond the body's bytes.
+      for (U32 i = inBody; i < out.size(); ++i) ASSERT_EQ(out[i], 0xA5) << "count " << count << " cut " << c.offset;
+    }
+    // In 1024-byte pieces from an odd start, as a record after a 1-byte
+    // shift would be sent.
+    std::vector<U8> pieces(kBody, 0);
+    for (U32 at = 0; at < kBody;) {
+      const U32 n = at == 0 ? 1023 : std::min<U32>(1024, kBody - at);
+      T_NAV_DATA_vTrackBodyBytes(pieces.data() + at, host.data(), at, n);
+      at += n;
+    }
+    EXPECT_EQ(pieces, whole) << count;
+  }
+  // No track: the empty body, all zeros.
+  std::vector<U8> out(100, 0xA5);
+  T_NAV_DATA_vTrackBodyBytes(out.data(), nullptr, 30, 90);
+  EXPECT_EQ(std::vector<U8>(out.begin(), out.begin() + 90), std::vector<U8>(90, 0));
+  EXPECT_EQ(out[90], 0xA5);
 }
 
 TEST(ExchangeRecords, BareFreeSlotIsLeftAlone) {

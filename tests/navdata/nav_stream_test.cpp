@@ -6,8 +6,10 @@
 // store sent and received again.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "nav_stream_env.h"
 #include "navdata/t_nav_nvram.h"
@@ -174,6 +176,126 @@ TEST_F(NavStream, ATrackWhoseFileCannotBeReadGoesOutEmptyAndTheOneBeforeWhole) {
     const std::vector<U8> blank = track_record(second, empty);
     EXPECT_TRUE(std::equal(blank.begin(), blank.end(), stream.begin() + static_cast<std::ptrdiff_t>(whole.size())))
         << static_cast<int>(spoil);
+  }
+}
+
+// Saved tracks are read where their files lie, mapped or (when a file
+// cannot be mapped) read whole; both ways the stream is the same bytes.
+struct TrackFilesMapped {
+  explicit TrackFilesMapped(BOOLEAN map) { T_NAV_NVRAM_vMapTrackFilesForTests(map); }
+  ~TrackFilesMapped() { T_NAV_NVRAM_vMapTrackFilesForTests(TRUE); }
+};
+
+// The stream's tracks made from the files as they are now, through the
+// whole-record conversion (a file missing, short or of another kind goes
+// out as the empty track), then the slots and routes.
+std::vector<U8> expected_stream() {
+  std::vector<U8> all;
+  auto t = std::make_unique<TRACK>();
+  for (U16 i = 0; i < NAV_TRACKS; ++i) {
+    if (T_NAV_pTrackHeaderTable()[i].u16Count == 0) continue;
+    std::ifstream in(path_map::map(NAV_TRACKS_DIR) + "/" + std::to_string(i), std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    *t = TRACK{};
+    if (bytes.size() >= sizeof(FILE_HEADER) + sizeof(TRACK) && bytes[4] == NAV_FILE_TYPE_TRACK) {
+      U32 version = 0;
+      std::memcpy(&version, bytes.data(), 4);
+      if (version == NAV_FILE_SYSTEM_VERSION) std::memcpy(t.get(), bytes.data() + sizeof(FILE_HEADER), sizeof(TRACK));
+    }
+    append(all, track_record(i, *t));
+  }
+  T_NAV_DATA_vFillBufferStart(FBS_WAYPOINTS);
+  append(all, joined(pull([](U8* s) { return T_NAV_DATA_u32FillBufferSegment(s, nullptr); })));
+  return all;
+}
+
+std::vector<U8> full_stream() {
+  T_NAV_DATA_vFillBufferInit();
+  return joined(pull([](U8* s) { return T_NAV_DATA_u32FillBufferSegment(s, nullptr); }));
+}
+
+// A track whose file holds bytes beyond the entries its count names (a ring
+// cut back) and in the record's padding: they travel as the file holds
+// them, the named entries swapped.
+U16 track_with_bytes_beyond_its_count() {
+  const U16 index = StreamFixture::saved_track(30, 70000, "CUTBACK");
+  auto t = make_track(30, 70000, 5000, "CUTBACK");
+  U8* raw = reinterpret_cast<U8*>(t.get());
+  for (size_t i = offsetof(TRACK, aDelta) + 30 * sizeof(TRACK_DELTA_DEPTH_TRIPLE); i < sizeof(TRACK); ++i)
+    raw[i] = static_cast<U8>(i * 13 + 5);
+  T_NAV_NVRAM_vSaveTrack(t.get(), index, TRUE);
+  return index;
+}
+
+TEST_F(NavStream, TheFullStreamIsByteForByteTheRecordsOfTheTrackFilesAndTablesMappedOrRead) {
+  fill_store();
+  track_with_bytes_beyond_its_count();
+  // A full ring: every entry named.
+  const U16 full = saved_track(NAV_TRACK_RING_ENTRIES + 10, 300000, "FULLRING");
+  ASSERT_EQ(T_NAV_pTrackHeaderTable()[full].u16Count, NAV_TRACK_RING_ENTRIES + 1u);
+  const std::vector<U8> expected = expected_stream();
+  ASSERT_GT(expected.size(), 4 * NAV_DATA_TRACK_RECORD_BYTES);
+  for (const BOOLEAN map : {TRUE, FALSE}) {
+    const TrackFilesMapped mode(map);
+    // The second stream reads the views the first one left.
+    for (int pass = 0; pass < 2; ++pass) EXPECT_TRUE(full_stream() == expected) << "map " << map << " pass " << pass;
+  }
+}
+
+// A stream after a track's file was saved anew, edited in place, cut short,
+// removed or saved again carries what the file holds then, whether the
+// file was mapped by the stream before or read.
+TEST_F(NavStream, ATrackFileChangedOrRemovedBetweenTwoStreamsStreamsWhatItNowHolds) {
+  for (const BOOLEAN map : {TRUE, FALSE}) {
+    forget_store();
+    const TrackFilesMapped mode(map);
+    start();
+    const U16 index = saved_track(40, 100000, "MORNING");
+    saved_track(3, -200000, "EVENING");
+    const std::string file = path_map::map(NAV_TRACKS_DIR) + "/" + std::to_string(index);
+    const std::vector<U8> first = full_stream();
+    EXPECT_TRUE(first == expected_stream()) << map;
+
+    auto other = make_track(40, -900000, 4000, "CHANGED");
+    T_NAV_NVRAM_vSaveTrack(other.get(), index, TRUE);
+    const std::vector<U8> saved = full_stream();
+    EXPECT_TRUE(saved == expected_stream()) << map;
+    EXPECT_FALSE(saved == first) << map;
+
+    {
+      // One entry's depth written over, the file otherwise as it was.
+      std::fstream edit(file, std::ios::in | std::ios::out | std::ios::binary);
+      edit.seekp(static_cast<std::streamoff>(sizeof(FILE_HEADER) + offsetof(TRACK, aDelta) + 6 * 7 + 4));
+      const U8 depth[2] = {0x34, 0x12};
+      edit.write(reinterpret_cast<const char*>(depth), 2);
+    }
+    const std::vector<U8> edited = full_stream();
+    EXPECT_TRUE(edited == expected_stream()) << map;
+    EXPECT_FALSE(edited == saved) << map;
+
+    {
+      // Cut one byte short in place.
+      std::vector<char> bytes;
+      {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      }
+      bytes.pop_back();
+      std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    const std::vector<U8> shortened = full_stream();
+    EXPECT_TRUE(shortened == expected_stream()) << map;
+    const TRACK empty{};
+    const std::vector<U8> blank = track_record(index, empty);
+    ASSERT_GE(shortened.size(), blank.size());
+    EXPECT_TRUE(std::equal(blank.begin(), blank.end(), shortened.begin())) << map;
+
+    T_NAV_NVRAM_vSaveTrack(other.get(), index, TRUE);
+    EXPECT_TRUE(full_stream() == saved) << map;
+    std::remove(file.c_str());
+    const std::vector<U8> removed = full_stream();
+    EXPECT_TRUE(std::equal(blank.begin(), blank.end(), removed.begin())) << map;
+    EXPECT_TRUE(removed == expected_stream()) << map;
   }
 }
 
