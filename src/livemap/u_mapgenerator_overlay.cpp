@@ -175,16 +175,18 @@ void fill_outside(S16* buf, S32 side, S32 height, const WINDOW& win) {
 // The depth values of the window's pixels, no data left out: FALSE when
 // there are none.
 bool value_range(const S16* r, const WINDOW& win, S32* pMin, S32* pMax) {
-  // In 16 bits, a cell without data taken as neither: a loop of lanes.
+  // In 16-bit lanes: a cell without data (-1, all ones) is turned into the
+  // top value for the minimum and the bottom one for the maximum by masks,
+  // which the compiler takes into lanes where it would not take a select.
   S16 lo = 32767;
   S16 hi = -32768;
   for (S32 py = win.py0; py < win.py1; ++py) {
     const S16* row = r + py * kPic;
     for (S32 px = win.px0; px < win.px1; ++px) {
       const S16 v = row[px];
-      const bool none = v == -1;
-      lo = std::min(lo, none ? S16{32767} : v);
-      hi = std::max(hi, none ? S16{-32768} : v);
+      const S16 none = static_cast<S16>(-static_cast<S16>(v == -1));
+      lo = std::min(lo, static_cast<S16>(v ^ (none & static_cast<S16>(0x8000))));
+      hi = std::max(hi, static_cast<S16>(v ^ (none & 0x7FFF)));
     }
   }
   *pMin = lo;
