@@ -44,6 +44,46 @@ bool take_kind(double dOpacity, double& dOpacityInUse, S32 s32Min, S32& s32MinIn
 
 }  // namespace
 
+namespace mapgenerator_detail {
+
+void bottom_bytes(const S16 (*pBT)[MWSHMGRID_SIZE], S32 x0, S32 x1, S32 y0, S32 y1, const U8* pBytes, S32 lo, S32 hi,
+                  U8 below, U8 above, U8* pPicture) {
+  // A tile's columns are coded whole into a buffer (kKeep: a cell without
+  // data), then its rows written whole: neither the grid nor the picture is
+  // walked across its lines, whose strides would share a few cache sets.
+  constexpr S32 kTile = 64;
+  constexpr U16 kKeep = 0x100;
+  alignas(64) U16 tile[kTile][kTile];
+  for (S32 xb = x0; xb < x1; xb += kTile) {
+    const S32 nx = std::min(x1 - xb, kTile);
+    for (S32 yb = y0; yb < y1; yb += kTile) {
+      const S32 ny = std::min(y1 - yb, kTile);
+      for (S32 i = 0; i < nx; ++i) {
+        const S16* column = &pBT[xb + i][yb];
+        // The next tile's part of the column, asked for now: the columns lie
+        // 2 KiB apart, a stride no prefetcher follows.
+        if (yb + kTile < y1) {
+          __builtin_prefetch(column + kTile);
+          __builtin_prefetch(column + kTile + 32);
+        }
+        for (S32 j = 0; j < ny; ++j) {
+          const S32 v = column[j];
+          const U16 b = v < lo ? below : (v >= hi ? above : pBytes[v - lo]);
+          tile[j][i] = v == -1 ? kKeep : b;
+        }
+      }
+      for (S32 j = 0; j < ny; ++j) {
+        U8* out = pPicture + static_cast<size_t>(kGrid - 1 - (yb + j)) * kGrid + xb;
+        if (yb + j + kTile < kGrid) __builtin_prefetch(out - static_cast<size_t>(kTile) * kGrid, 1);
+        const U16* in = tile[j];
+        for (S32 i = 0; i < nx; ++i) out[i] = in[i] == kKeep ? out[i] : static_cast<U8>(in[i]);
+      }
+    }
+  }
+}
+
+}  // namespace mapgenerator_detail
+
 void U_MAPGENERATOR_bInitBtOverlay(BT_OVERLAY* p, char* pBtData) {
   if (p == nullptr || pBtData == nullptr) return;
   p->ps32BtBuffer = reinterpret_cast<U8*>(pBtData);
@@ -153,23 +193,7 @@ BOOLEAN U_MAPGENERATOR_bUpdateBTBuffer(BT_OVERLAY* p, BOOLEAN bFrequentUpdate) {
   for (S32 v = lo; v < hi; ++v) bytes[static_cast<size_t>(v - lo)] = encode(p, v, t);
   const U8 below = empty_byte(t);
   const U8 above = static_cast<U8>(8 * t + 15);
-  // Columns are read down and rows written across: in tiles of 16 × 16
-  // cells, whose columns and rows all stay cached.
-  constexpr S32 kTile = 16;
-  for (S32 yb = yMin; yb < yMax; yb += kTile) {
-    const S32 ye = std::min(yMax, yb + kTile);
-    for (S32 xb = xMin; xb < xMax; xb += kTile) {
-      const S32 xe = std::min(xMax, xb + kTile);
-      for (S32 x = xb; x < xe; ++x) {
-        for (S32 y = yb; y < ye; ++y) {
-          const S32 v = pBT[x][y];
-          if (v == -1) continue;
-          p->ps32BtBuffer[(kGrid - 1 - y) * kGrid + x] =
-              v < lo ? below : (v >= hi ? above : bytes[static_cast<size_t>(v - lo)]);
-        }
-      }
-    }
-  }
+  mapgenerator_detail::bottom_bytes(pBT, xMin, xMax, yMin, yMax, bytes.data(), lo, hi, below, above, p->ps32BtBuffer);
   if (redrawn) mapgenerator_detail::stamp_redraw(&p->sPicture, p->ps32BtBuffer, kGrid, kGrid);
   return TRUE;
 }

@@ -49,6 +49,17 @@ void resample_window(MWL_OVERLAY* p, const WINDOW& win);
 // corrections and the interval in grid units, when lines were drawn.
 bool paint_window(MWL_OVERLAY* p, const WINDOW& win, double dOffset, S32* pLevCorr, S32* pLevCorr2, double* pSp);
 
+// Cells [x0, x1) × [y0, y1) of a grid held by columns (pGrid[x][y]) into
+// rows: pRows[y * side + x]. In tiles turned in a small buffer, so that the
+// grid is read and the rows written along their lines.
+void grid_to_rows(const S16 (*pGrid)[MWSHMGRID_SIZE], S32 x0, S32 x1, S32 y0, S32 y1, S16* pRows);
+// The bytes of bottom-type cells [x0, x1) × [y0, y1) (pBT[x][y]) into the
+// picture, bottom row first (grid row y at picture row side - 1 - y): byte
+// pBytes[v - lo] for lo <= v < hi, below under lo, above from hi on; a cell
+// of -1 leaves its byte as it is.
+void bottom_bytes(const S16 (*pBT)[MWSHMGRID_SIZE], S32 x0, S32 x1, S32 y0, S32 y1, const U8* pBytes, S32 lo, S32 hi,
+                  U8 below, U8 above, U8* pPicture);
+
 // A picture redrawn in full (view thread): its bytes are kept before the
 // redraw, and its stamp after it names the rectangle of the bytes that
 // differ, over the generation before (an unchanged picture keeps its

@@ -50,20 +50,10 @@ constexpr double kRadiansPerDegree = 0.017453292519943295;
 S32 grid_units(double dMetres) { return static_cast<S32>(0.5 + 80.0 * dMetres); }
 
 // Copies grid cells [x0, x1) × [y0, y1) of the current depth array into the
-// latest depth buffer, transposed to rows (RES_MWL_BUFFER held). In tiles of
-// 16 × 16 cells, whose columns read and rows written all stay cached.
+// latest depth buffer, transposed to rows (RES_MWL_BUFFER held).
 void refresh_latest(S32 x0, S32 x1, S32 y0, S32 y1) {
   const S16(*pDepth)[kGrid] = MWShmGrid.s32CurrentArray != 0 ? MWShmGrid.s16Depth1 : MWShmGrid.s16Depth0;
-  constexpr S32 kTile = 16;
-  for (S32 yb = y0; yb < y1; yb += kTile) {
-    const S32 ye = std::min(y1, yb + kTile);
-    for (S32 xb = x0; xb < x1; xb += kTile) {
-      const S32 xe = std::min(x1, xb + kTile);
-      for (S32 x = xb; x < xe; ++x) {
-        for (S32 y = yb; y < ye; ++y) s16LatestMwlDepthBufferV2[y * kGrid + x] = pDepth[x][y];
-      }
-    }
-  }
+  mapgenerator_detail::grid_to_rows(pDepth, x0, x1, y0, y1, s16LatestMwlDepthBufferV2);
 }
 
 bool differs(double a, double b) { return std::fabs(a - b) >= 0.001; }
@@ -185,15 +175,18 @@ void fill_outside(S16* buf, S32 side, S32 height, const WINDOW& win) {
 // The depth values of the window's pixels, no data left out: FALSE when
 // there are none.
 bool value_range(const S16* r, const WINDOW& win, S32* pMin, S32* pMax) {
-  S32 lo = 32767;
-  S32 hi = -32768;
+  // In 16-bit lanes: a cell without data (-1, all ones) is turned into the
+  // top value for the minimum and the bottom one for the maximum by masks,
+  // which the compiler takes into lanes where it would not take a select.
+  S16 lo = 32767;
+  S16 hi = -32768;
   for (S32 py = win.py0; py < win.py1; ++py) {
     const S16* row = r + py * kPic;
     for (S32 px = win.px0; px < win.px1; ++px) {
-      const S32 v = row[px];
-      const bool data = v != -1;
-      lo = data && v < lo ? v : lo;
-      hi = data && v > hi ? v : hi;
+      const S16 v = row[px];
+      const S16 none = static_cast<S16>(-static_cast<S16>(v == -1));
+      lo = std::min(lo, static_cast<S16>(v ^ (none & static_cast<S16>(0x8000))));
+      hi = std::max(hi, static_cast<S16>(v ^ (none & 0x7FFF)));
     }
   }
   *pMin = lo;
@@ -204,6 +197,31 @@ bool value_range(const S16* r, const WINDOW& win, S32* pMin, S32* pMax) {
 }  // namespace
 
 namespace mapgenerator_detail {
+
+void grid_to_rows(const S16 (*pGrid)[MWSHMGRID_SIZE], S32 x0, S32 x1, S32 y0, S32 y1, S16* pRows) {
+  // A tile's columns are read whole into the buffer's columns, then its rows
+  // written whole: neither the grid nor the rows is walked across its lines,
+  // whose 2 KiB strides would share a few cache sets.
+  constexpr S32 kTile = 64;
+  alignas(64) S16 tile[kTile][kTile];
+  for (S32 xb = x0; xb < x1; xb += kTile) {
+    const S32 nx = std::min(x1 - xb, kTile);
+    for (S32 yb = y0; yb < y1; yb += kTile) {
+      const S32 ny = std::min(y1 - yb, kTile);
+      for (S32 i = 0; i < nx; ++i) {
+        const S16* column = &pGrid[xb + i][yb];
+        // The next tile's part of the column, asked for now: the columns lie
+        // 2 KiB apart, a stride no prefetcher follows.
+        if (yb + kTile < y1) {
+          __builtin_prefetch(column + kTile);
+          __builtin_prefetch(column + kTile + 32);
+        }
+        for (S32 j = 0; j < ny; ++j) tile[j][i] = column[j];
+      }
+      for (S32 j = 0; j < ny; ++j) std::copy_n(tile[j], nx, pRows + static_cast<size_t>(yb + j) * kGrid + xb);
+    }
+  }
+}
 
 namespace {
 // The bytes of the picture before its full redraw (one thread redraws).
@@ -308,11 +326,14 @@ bool paint_window(MWL_OVERLAY* p, const WINDOW& win, double dOffset, S32* pLevCo
   S32 vMin = 0, vMax = 0;
   if (w.px0 < w.px1 && w.py0 < w.py1 && value_range(r, w, &vMin, &vMax)) {
     // Everything a pixel's colour depends on but its neighbours, once per
-    // depth value present: the colour off a line (kSkip: left as it is), the
-    // colour on one and the level a deeper neighbour must pass.
+    // depth value present and for no data (-1): the colour off a line
+    // (kSkip: left as it is), the colour on one and the level a deeper
+    // neighbour must pass.
     constexpr U16 kSkip = 0x100;
-    const size_t values = static_cast<size_t>(vMax - vMin + 1);
-    std::vector<U16> off(values);
+    const S32 tMin = std::min(vMin, -1);
+    const S32 tMax = std::max(vMax, -1);
+    const size_t values = static_cast<size_t>(tMax - tMin + 1);
+    std::vector<U16> off(values, kSkip);
     std::vector<U8> on(values);
     std::vector<S32> level(values);
     const bool hazardOn = p->m_bShallowWaterHighlightInUse != 0;
@@ -324,7 +345,8 @@ bool paint_window(MWL_OVERLAY* p, const WINDOW& win, double dOffset, S32* pLevCo
     const U8 contour = static_cast<U8>(p->s32MapWeaverContourColorIndex);
     const U8 clear = static_cast<U8>(n);
     for (S32 v = vMin; v <= vMax; ++v) {
-      const size_t k = static_cast<size_t>(v - vMin);
+      if (v == -1) continue;
+      const size_t k = static_cast<size_t>(v - tMin);
       if (raw) {
         off[k] = shade(v);
         continue;
@@ -347,23 +369,29 @@ bool paint_window(MWL_OVERLAY* p, const WINDOW& win, double dOffset, S32* pLevCo
         on[k] = depthColouredLines ? shade(cd) : contour;
       }
     }
+    // Without branches on the pixels: every pixel's tables and neighbours
+    // are read, and its byte kept or replaced by a select.
+    const U16* pOff = off.data() - tMin;
+    const U8* pOn = on.data() - tMin;
+    const S32* pLevel = level.data() - tMin;
     for (S32 py = w.py0; py < w.py1; ++py) {
       const S16* row = r + py * kPic;
       U8* out = &p->ps32MapWeaverBuffer[(kPic - 1 - py) * kPic];
+      if (!contours) {
+        for (S32 px = w.px0; px < w.px1; ++px) {
+          const U16 colour = pOff[row[px]];
+          out[px] = colour == kSkip ? out[px] : static_cast<U8>(colour);
+        }
+        continue;
+      }
+      const S16* up = row - kPic;
+      const S16* down = row + kPic;
       for (S32 px = w.px0; px < w.px1; ++px) {
         const S32 v = row[px];
-        if (v == -1) continue;
-        const size_t k = static_cast<size_t>(v - vMin);
-        const U16 colour = off[k];
-        if (colour == kSkip) continue;
-        if (contours) {
-          const S32 lev = level[k];
-          if (row[px - 1] > lev || row[px + 1] > lev || row[px - kPic] > lev || row[px + kPic] > lev) {
-            out[px] = on[k];
-            continue;
-          }
-        }
-        out[px] = static_cast<U8>(colour);
+        const U16 colour = pOff[v];
+        const S32 deepest = std::max(std::max<S32>(row[px - 1], row[px + 1]), std::max<S32>(up[px], down[px]));
+        const U8 drawn = deepest > pLevel[v] ? pOn[v] : static_cast<U8>(colour);
+        out[px] = colour == kSkip ? out[px] : drawn;
       }
     }
   }

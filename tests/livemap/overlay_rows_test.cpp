@@ -256,4 +256,41 @@ TEST_F(OverlayRowsTest, TheResampleAndThePaintMatchThePlainPasses) {
   }
 }
 
+// A raw surface keeps the grid's values as they are, below zero as well: the
+// paint's tables must reach every one of them, and -1 stays "no data".
+TEST_F(OverlayRowsTest, ThePaintMatchesThePlainPassOverValuesBelowZero) {
+  std::mt19937 rng(300);
+  std::vector<U8> rowsPicture(MWL_PIC_BYTES), plainPicture(MWL_PIC_BYTES);
+  auto rows = std::make_unique<MWL_OVERLAY>();
+  auto plain = std::make_unique<MWL_OVERLAY>();
+  for (int scene = 0; scene < 12; ++scene) {
+    MWShmGrid.bSurfaceIsRawData = scene % 2 == 0 ? TRUE : FALSE;
+    random_overlay(rng, rows.get());
+    if (rows->s32MapWeaverTransparentColorIndex <= 0) rows->s32MapWeaverTransparentColorIndex = 17;
+    rows->m_s32RangeMin = -250 + static_cast<S32>(rng() % 200);
+    // The whole picture (its edges), then random windows.
+    const WINDOW win = scene < 2 ? WINDOW{0, kPic, 0, kPic} : random_window(rng);
+    const U32 seed = static_cast<U32>(rng());
+    for (U32 i = 0; i < static_cast<U32>(MWL_PIC_BYTES); ++i) {
+      const U32 h = (i * 2654435761u + seed) >> 18;
+      rows->s16DepthAfterResampleV2[i] = static_cast<S16>(h % 5 == 0 ? -1 : static_cast<S32>(h % 601) - 300);
+    }
+    std::fill(rowsPicture.begin(), rowsPicture.end(), U8{250});
+    rows->ps32MapWeaverBuffer = rowsPicture.data();
+    *plain = *rows;
+    plain->ps32MapWeaverBuffer = plainPicture.data();
+    plainPicture = rowsPicture;
+    const double dOffset = static_cast<double>(rng() % 100) / 10.0 - 3.0;
+    S32 lev = 0, lev2 = 0;
+    double sp = 0.0;
+    const bool linesRows = mapgenerator_detail::paint_window(rows.get(), win, dOffset, &lev, &lev2, &sp);
+    const bool linesPlain = plain_paint(plain.get(), win, dOffset, &lev, &lev2, &sp);
+    ASSERT_EQ(linesRows, linesPlain) << "scene " << scene;
+    const auto diff = std::mismatch(rowsPicture.begin(), rowsPicture.end(), plainPicture.begin());
+    ASSERT_TRUE(diff.first == rowsPicture.end())
+        << "scene " << scene << ", byte " << (diff.first - rowsPicture.begin()) << ": " << int{*diff.first}
+        << " against " << int{*diff.second};
+  }
+}
+
 }  // namespace overlay_rows_test
