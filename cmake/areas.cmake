@@ -133,7 +133,7 @@ function(torvex_test_area name)
   target_include_directories(${name}_tests PRIVATE "${CMAKE_SOURCE_DIR}")
   target_compile_options(${name}_tests PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   torvex_test_globals_unprotected(${name}_tests)
-  if(NOT TORVEX_TSAN AND NOT A_NO_PCH)
+  if(NOT A_NO_PCH)
     target_precompile_headers(${name}_tests REUSE_FROM torvex_test_support)
   endif()
   # Every test carries one label that begins with its area's name ("nmea", or
