@@ -199,7 +199,7 @@ void T_NAV_vRenderWaypoint(S32 nIndex, WAYPOINT* pWaypoint, NAV_VIEW_INFO* pNVI,
   const S32 iw = static_cast<S32>(G_ICON_u32GetWidth(icon));
   const S32 ih = static_cast<S32>(G_ICON_u32GetHeight(icon));
   const POINT lowerLeft{at.px + 1 - iw / 2, at.py - ih / 2};
-  G_ICON_vPut(bitmap, icon, &lowerLeft);
+  G_ICON_vPutKept(bitmap, icon, &lowerLeft);
   // 3.
   char name[kWptNameBytes];
   wpt_limited_name(w, name);
@@ -247,7 +247,7 @@ void T_NAV_vRenderCursorWaypoint(NAV_VIEW_INFO* pNVI, BOOLEAN /*bRadar*/) {
   const S32 iw = static_cast<S32>(G_ICON_u32GetWidth(icon));
   const S32 ih = static_cast<S32>(G_ICON_u32GetHeight(icon));
   const POINT lowerLeft{at.px + 1 - iw / 2, at.py - ih / 2};
-  G_ICON_vPut(bitmap, icon, &lowerLeft);
+  G_ICON_vPutKept(bitmap, icon, &lowerLeft);
   char name[kWptNameBytes];
   wpt_limited_name(*pw, name);
   POINT centre{lowerLeft.x + iw / 2, lowerLeft.y + ih / 2};

@@ -1,10 +1,16 @@
 #include "graphics/g_icon.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "graphics/g_color.h"
 #include "graphics/g_drawlog.h"
 #include "graphics/g_image32.h"
+#include "graphics/g_image32_records.h"
+#include "graphics/g_image32_sprite.h"
 #include "graphics/g_pixel.h"
 #include "graphics/u_rle_nibble.h"
 
@@ -15,7 +21,63 @@ const COLOR* s_pcolorLookup = nullptr;
 const COLOR* palette() { return s_pcolorLookup != nullptr ? s_pcolorLookup : gCOLOR_pcolColorTable + 80; }
 
 U8 nibble_at(const U8* p, S64 i) { return static_cast<U8>((i & 1) ? (p[i >> 1] & 0x0F) : (p[i >> 1] >> 4)); }
+
+// ---- IMAGE32 icons decoded once ----
+// A pane puts the same few built-in waypoint icons hundreds of times a
+// frame; each is decoded into a sprite once and drawn from it. An entry keeps
+// the icon's record: a record that changes (another picture, another size)
+// is decoded again. Each thread keeps its own (no lock on the drawing path);
+// past its bounds a thread's cache is emptied and refilled.
+
+bool same_record(const ICON& a, const ICON& b) {
+  return a.pBitmap == b.pBitmap && a.pMask == b.pMask && a.nWidth == b.nWidth && a.nHeight == b.nHeight &&
+         a.eCompression == b.eCompression && a.u32BitmapBytes == b.u32BitmapBytes && a.u32MaskBytes == b.u32MaskBytes;
+}
+
+struct DecodedIcon {
+  ICON record{};
+  G_IMAGE32_SPRITE sprite;
+};
+struct DecodedIcons {
+  std::unordered_map<const ICON*, DecodedIcon> icons;
+  size_t bytes = 0;
+};
+thread_local DecodedIcons t_decoded;
+
+size_t sprite_bytes(const DecodedIcon& d) {
+  return d.sprite.runs.size() * sizeof(G_IMAGE32_SPRITE::Run) + d.sprite.invAlpha.size() * 4 * sizeof(U16);
+}
+
+// The sprite of an IMAGE32 icon, or nullptr when it makes none (too large).
+const G_IMAGE32_SPRITE* decoded_sprite(const ICON* pIcon) {
+  if (pIcon->pBitmap == nullptr || pIcon->nWidth <= 0 || pIcon->nHeight <= 0 || pIcon->nWidth > 255 ||
+      pIcon->nHeight > 255) {
+    return nullptr;
+  }
+  DecodedIcons& cache = t_decoded;
+  if (const auto hit = cache.icons.find(pIcon); hit != cache.icons.end()) {
+    const DecodedIcon& d = hit->second;
+    if (same_record(d.record, *pIcon)) return &d.sprite;
+    cache.bytes -= sprite_bytes(d);
+    cache.icons.erase(hit);
+  }
+  if (cache.icons.size() >= G_ICON_DECODED_KEPT || cache.bytes > G_ICON_DECODED_BYTES) {
+    cache.icons.clear();
+    cache.bytes = 0;
+  }
+  DecodedIcon d;
+  if (G_IMAGE32_bMakeSprite(pIcon, &d.sprite) == FALSE) return nullptr;
+  d.record = *pIcon;
+  cache.bytes += sprite_bytes(d);
+  return &cache.icons.emplace(pIcon, std::move(d)).first->second.sprite;
+}
 }  // namespace
+
+U32 G_ICON_u32DecodedIconsForTests() { return static_cast<U32>(t_decoded.icons.size()); }
+void G_ICON_vForgetDecodedForTests() {
+  t_decoded.icons.clear();
+  t_decoded.bytes = 0;
+}
 
 void G_ICON_vRot0PutPixel(BITMAP* pDest, const POINT* a, S32 nX, S32 nY, COLOR color, void*) {
   G_PIXEL_vPut(pDest, a->x + nX, a->y + nY, color);
@@ -125,6 +187,17 @@ void G_ICON_vPut(BITMAP* pDest, const ICON* pIcon, const POINT* pptLowerLeft) {
     return;
   }
   G_ICON_vDecompressAndPutIndirect(pDest, pIcon, pptLowerLeft, G_ICON_vRot0PutPixel, nullptr);
+}
+
+void G_ICON_vPutKept(BITMAP* pDest, const ICON* pIcon, const POINT* pptLowerLeft) {
+  if (pIcon == nullptr) return;
+  if (pIcon->eCompression == ICON_PNG_IMAGE32) {
+    if (const G_IMAGE32_SPRITE* sprite = decoded_sprite(pIcon); sprite != nullptr) {
+      G_IMAGE32_vPutSprite(pDest, sprite, pptLowerLeft);
+      return;
+    }
+  }
+  G_ICON_vPut(pDest, pIcon, pptLowerLeft);
 }
 
 void G_ICON_vPutRotated(BITMAP* pDest, const ICON* pIcon, const POINT* pptAnchor, G_ICON_ROTATION eRotation) {
