@@ -54,7 +54,7 @@ S32 prox_height(const ICON& icon) { return static_cast<S32>(G_ICON_u32GetHeight(
 void prox_bodies(BITMAP* pBitmap, POINT S, S32 n, S32 mw) {
   for (S32 i = 0; i < n; ++i) {
     const POINT at{S.x + i * mw, S.y};
-    G_ICON_vPut(pBitmap, &PBox_Middle, &at);
+    G_ICON_vPutKept(pBitmap, &PBox_Middle, &at);
   }
 }
 
@@ -226,11 +226,11 @@ void T_NAV_vDrawProximityFlag(NAV_VIEW_INFO* pNVI, POINT* pt, float WP_Dist) {
   if (!overTop && !overRight) {
     // Up and to the right.
     if (!(pt->y >= bottom && pt->y + rh <= top && pt->x >= left && pt->x + rh <= right)) return;
-    G_ICON_vPut(bitmap, &PBox_R, pt);
+    G_ICON_vPutKept(bitmap, &PBox_R, pt);
     const POINT S{pt->x + rw - 1, pt->y + rh - eh};
     prox_bodies(bitmap, S, N, mw);
     const POINT end{S.x + N * mw, S.y};
-    G_ICON_vPut(bitmap, &PBox_End_R, &end);
+    G_ICON_vPutKept(bitmap, &PBox_End_R, &end);
     anchor = POINT{pt->x + rw - 9, pt->y + rh - eh + 13};
   } else if (overTop && !overRight) {
     // Hanging down and to the right.
@@ -240,14 +240,14 @@ void T_NAV_vDrawProximityFlag(NAV_VIEW_INFO* pNVI, POINT* pt, float WP_Dist) {
     const POINT S{pt->x + 1, pt->y - rh + 1};
     prox_bodies(bitmap, S, N, mw);
     const POINT end{S.x + N * mw, S.y};
-    G_ICON_vPut(bitmap, &PBox_End_R, &end);
+    G_ICON_vPutKept(bitmap, &PBox_End_R, &end);
     anchor = POINT{pt->x - 6, pt->y - rh + 15};
   } else if (overTop) {
     // Hanging down and to the left.
     if (!(pt->y - rh >= bottom && pt->y <= top && pt->x - T >= left && pt->x <= right)) return;
     prox_turned(bitmap, PBox_R, *pt);
     const POINT end{pt->x - ew - rw - B + 1, pt->y - rh + 1};
-    G_ICON_vPut(bitmap, &PBox_End_L, &end);
+    G_ICON_vPutKept(bitmap, &PBox_End_L, &end);
     const POINT S{pt->x - rw - B + 1, pt->y - rh + 1};
     prox_bodies(bitmap, S, N, mw);
     anchor = POINT{S.x - 3, pt->y - rh + 12};
@@ -255,9 +255,9 @@ void T_NAV_vDrawProximityFlag(NAV_VIEW_INFO* pNVI, POINT* pt, float WP_Dist) {
     // Up and to the left.
     pt->x = pt->x - rw + 2;
     if (!(pt->y >= bottom && pt->y + rh <= top && pt->x - T >= left && pt->x <= right)) return;
-    G_ICON_vPut(bitmap, &PBox_L, pt);
+    G_ICON_vPutKept(bitmap, &PBox_L, pt);
     const POINT end{pt->x - B - ew, pt->y + rh - eh};
-    G_ICON_vPut(bitmap, &PBox_End_L, &end);
+    G_ICON_vPutKept(bitmap, &PBox_End_L, &end);
     const POINT S{pt->x - B, pt->y + rh - eh};
     prox_bodies(bitmap, S, N, mw);
     anchor = POINT{S.x - 5, pt->y + rh - eh + 13};

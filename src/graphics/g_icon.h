@@ -57,11 +57,12 @@ extern G_ICON_PUT_PIXEL_FUNCTION* const g_ICON_apRotatePutPixel[3];
 // G_IMAGE32_vPutOld, palette icons through the decoder.
 void G_ICON_vPut(BITMAP* pDest, const ICON* pIcon, const POINT* pptLowerLeft);
 // The same pixels for the unit's built-in icons, whose pictures never change
-// in place: an IMAGE32 icon is decoded once (per thread) and drawn from the
-// decoded form while its record (picture pointer, size, form) stays the same.
+// in place: an icon of at most 255 x 255 pixels is decoded once (per thread)
+// and drawn from the decoded form while its record (picture pointer, size,
+// form) stays the same, a palette icon while the icon palette's colours do.
 // A picture rewritten in place is not seen: such icons go through G_ICON_vPut.
 void G_ICON_vPutKept(BITMAP* pDest, const ICON* pIcon, const POINT* pptLowerLeft);
-// The decoded IMAGE32 icons a thread keeps: at most this many, and once
+// The decoded icons a thread keeps: at most this many, and once
 // their bytes pass the second bound the cache is emptied before the next.
 constexpr U32 G_ICON_DECODED_KEPT = 128;
 constexpr U32 G_ICON_DECODED_BYTES = 2u * 1024u * 1024u;

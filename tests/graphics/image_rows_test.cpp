@@ -5,6 +5,7 @@
 // of their row).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -203,6 +204,41 @@ TEST(Image32IconCache, KeepsAtMostItsCountAndItsBytes) {
     EXPECT_EQ(icon_put_differs(big[i], POINT{-100, -100}), "") << "picture " << i;
     EXPECT_EQ(kept[i], G_ICON_u32DecodedIconsForTests()) << "picture " << i;
   }
+  G_ICON_vForgetDecodedForTests();
+}
+
+// Palette icons through G_ICON_vPutKept: the pixels G_ICON_vPut puts, across
+// every edge of the clip, and after the icon palette changes, its new colours.
+TEST(PaletteIconCache, DrawsWhatTheDecoderPutsAndFollowsThePalette) {
+  G_ICON_vForgetDecodedForTests();
+  // 7 x 5 pixels of nibbles, index 15 of the mask transparent.
+  std::vector<U8> nibbles(18), mask(18);
+  for (size_t i = 0; i < nibbles.size(); ++i) {
+    nibbles[i] = static_cast<U8>(i * 37 + 11);
+    mask[i] = static_cast<U8>(i % 3 == 0 ? 0xF0 : i % 3 == 1 ? 0x0F : 0x00);
+  }
+  const ICON icon{nibbles.data(), mask.data(), 7, 5, ICON_UNPADDED_BUFFERS};
+  std::array<COLOR, 16> first{}, second{};
+  for (int i = 0; i < 16; ++i) {
+    first[static_cast<size_t>(i)] = static_cast<COLOR>(0x0821 * i + 3);
+    second[static_cast<size_t>(i)] = static_cast<COLOR>(0xF800 - 0x0801 * i);
+  }
+  const auto differs = [&](POINT at) {
+    image32_rows_check::Page kept(20, 16, 3), reference(20, 16, 3);
+    G_ICON_vPutKept(&kept.bmp, &icon, &at);
+    G_ICON_vPut(&reference.bmp, &icon, &at);
+    return kept.words != reference.words;
+  };
+  G_ICON_vSetIconPalette(first.data());
+  for (S32 y = -3; y <= 15; ++y) {
+    for (S32 x = -5; x <= 18; ++x) EXPECT_FALSE(differs(POINT{x, y})) << x << "," << y;
+  }
+  EXPECT_EQ(1u, G_ICON_u32DecodedIconsForTests());
+  G_ICON_vSetIconPalette(second.data());
+  EXPECT_FALSE(differs(POINT{6, 5}));
+  second[4] ^= 0x1234;  // a colour of the same table changed
+  EXPECT_FALSE(differs(POINT{6, 5}));
+  G_ICON_vSetIconPalette(nullptr);
   G_ICON_vForgetDecodedForTests();
 }
 
