@@ -88,16 +88,23 @@ U32 T_NAV_u32GetProximityCount() { return s_u32WPPCount; }
 
 U16 T_NAV_u16GetProximityEntry(U32 i) { return i < T_NAV_PROXIMITY_CANDIDATES ? s_ProxTable[i] : kProxFreeEntry; }
 
-float T_NAV_fProximityDistance(POINT ptFrom, POINT ptTo) {
+namespace {
+// The distance from ptFrom, whose degrees `from` are, to ptTo.
+float prox_distance(POINT ptFrom, const POSITION& from, POINT ptTo) {
   double course = 0.0;
   nv_RouteAngle(&ptFrom, &ptTo, &course);
-  POSITION from{};
   POSITION to{};
-  nv_MeterToDegr(&ptFrom, &from);
   nv_MeterToDegr(&ptTo, &to);
   double nm = 0.0;
   nv_CalcDistance(&from, &to, course, &nm);
   return static_cast<float>(dConvertToInternal(nm, D_DISTANCE, U_NAUT_MILES));
+}
+}  // namespace
+
+float T_NAV_fProximityDistance(POINT ptFrom, POINT ptTo) {
+  POSITION from{};
+  nv_MeterToDegr(&ptFrom, &from);
+  return prox_distance(ptFrom, from, ptTo);
 }
 
 void T_NAV_vFormatProximityDistance(float fMetres, char* pText, U32 nSize) {
@@ -150,13 +157,15 @@ void T_NAV_vRenderProximityFlags(NAV_VIEW_INFO* pNVI) {
   const bool cursor = prox_cursor_active();
   // Only the distance the flags sort by and show is measured.
   const POINT from = cursor ? pNVI->ptCenterMM : pNVI->ptBoatMM;
+  POSITION fromDegrees{};  // the same for every candidate
+  nv_MeterToDegr(&from, &fromDegrees);
   U32 n = 0;
   bool unordered = false;
   for (U32 i = 0; i < count; ++i) {
     // A slot freed since it was listed has no place to flag.
     const WAYPOINT* w = T_NAV_pGetWaypoint(s_ProxTable[i]);
     if (w == nullptr) continue;
-    const float d = T_NAV_fProximityDistance(from, w->pt);
+    const float d = prox_distance(from, fromDegrees, w->pt);
     unordered = unordered || std::isnan(d);
     nodes[n++] = WP_NODE{d, d, w->pt};
   }
