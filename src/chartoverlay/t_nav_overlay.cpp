@@ -102,6 +102,8 @@ void overlay_cursor_route(NAV_VIEW_INFO* pNVI, S32 travelled) {
 // declutter value; a temporary waypoint whatever its group.
 void overlay_waypoints(NAV_VIEW_INFO* pNVI, const S32* declutter) {
   const CHARTOVERLAY_HOOKS& hooks = CHARTOVERLAY_hooks();
+  // The settings every waypoint reads, once a frame.
+  const T_NAV_WAYPOINT_FRAME frame = T_NAV_tWaypointFrame(pNVI);
   S32 index = -1;
   WAYPOINT* waypoint = nullptr;
   while (T_NAV_bScanWaypoints(&index, &waypoint, FALSE) != FALSE) {
@@ -113,7 +115,7 @@ void overlay_waypoints(NAV_VIEW_INFO* pNVI, const S32* declutter) {
       continue;
     }
     const S32 room = declutter != nullptr ? declutter[index] : 0;
-    T_NAV_vRenderWaypoint(index, waypoint, pNVI, room, FALSE);
+    T_NAV_vRenderWaypointInFrame(index, waypoint, pNVI, room, frame);
   }
 }
 

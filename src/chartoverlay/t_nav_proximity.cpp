@@ -54,7 +54,7 @@ S32 prox_height(const ICON& icon) { return static_cast<S32>(G_ICON_u32GetHeight(
 void prox_bodies(BITMAP* pBitmap, POINT S, S32 n, S32 mw) {
   for (S32 i = 0; i < n; ++i) {
     const POINT at{S.x + i * mw, S.y};
-    G_ICON_vPut(pBitmap, &PBox_Middle, &at);
+    G_ICON_vPutKept(pBitmap, &PBox_Middle, &at);
   }
 }
 
@@ -88,16 +88,23 @@ U32 T_NAV_u32GetProximityCount() { return s_u32WPPCount; }
 
 U16 T_NAV_u16GetProximityEntry(U32 i) { return i < T_NAV_PROXIMITY_CANDIDATES ? s_ProxTable[i] : kProxFreeEntry; }
 
-float T_NAV_fProximityDistance(POINT ptFrom, POINT ptTo) {
+namespace {
+// The distance from ptFrom, whose degrees `from` are, to ptTo.
+float prox_distance(POINT ptFrom, const POSITION& from, POINT ptTo) {
   double course = 0.0;
   nv_RouteAngle(&ptFrom, &ptTo, &course);
-  POSITION from{};
   POSITION to{};
-  nv_MeterToDegr(&ptFrom, &from);
   nv_MeterToDegr(&ptTo, &to);
   double nm = 0.0;
   nv_CalcDistance(&from, &to, course, &nm);
   return static_cast<float>(dConvertToInternal(nm, D_DISTANCE, U_NAUT_MILES));
+}
+}  // namespace
+
+float T_NAV_fProximityDistance(POINT ptFrom, POINT ptTo) {
+  POSITION from{};
+  nv_MeterToDegr(&ptFrom, &from);
+  return prox_distance(ptFrom, from, ptTo);
 }
 
 void T_NAV_vFormatProximityDistance(float fMetres, char* pText, U32 nSize) {
@@ -150,13 +157,15 @@ void T_NAV_vRenderProximityFlags(NAV_VIEW_INFO* pNVI) {
   const bool cursor = prox_cursor_active();
   // Only the distance the flags sort by and show is measured.
   const POINT from = cursor ? pNVI->ptCenterMM : pNVI->ptBoatMM;
+  POSITION fromDegrees{};  // the same for every candidate
+  nv_MeterToDegr(&from, &fromDegrees);
   U32 n = 0;
   bool unordered = false;
   for (U32 i = 0; i < count; ++i) {
     // A slot freed since it was listed has no place to flag.
     const WAYPOINT* w = T_NAV_pGetWaypoint(s_ProxTable[i]);
     if (w == nullptr) continue;
-    const float d = T_NAV_fProximityDistance(from, w->pt);
+    const float d = prox_distance(from, fromDegrees, w->pt);
     unordered = unordered || std::isnan(d);
     nodes[n++] = WP_NODE{d, d, w->pt};
   }
@@ -226,11 +235,11 @@ void T_NAV_vDrawProximityFlag(NAV_VIEW_INFO* pNVI, POINT* pt, float WP_Dist) {
   if (!overTop && !overRight) {
     // Up and to the right.
     if (!(pt->y >= bottom && pt->y + rh <= top && pt->x >= left && pt->x + rh <= right)) return;
-    G_ICON_vPut(bitmap, &PBox_R, pt);
+    G_ICON_vPutKept(bitmap, &PBox_R, pt);
     const POINT S{pt->x + rw - 1, pt->y + rh - eh};
     prox_bodies(bitmap, S, N, mw);
     const POINT end{S.x + N * mw, S.y};
-    G_ICON_vPut(bitmap, &PBox_End_R, &end);
+    G_ICON_vPutKept(bitmap, &PBox_End_R, &end);
     anchor = POINT{pt->x + rw - 9, pt->y + rh - eh + 13};
   } else if (overTop && !overRight) {
     // Hanging down and to the right.
@@ -240,14 +249,14 @@ void T_NAV_vDrawProximityFlag(NAV_VIEW_INFO* pNVI, POINT* pt, float WP_Dist) {
     const POINT S{pt->x + 1, pt->y - rh + 1};
     prox_bodies(bitmap, S, N, mw);
     const POINT end{S.x + N * mw, S.y};
-    G_ICON_vPut(bitmap, &PBox_End_R, &end);
+    G_ICON_vPutKept(bitmap, &PBox_End_R, &end);
     anchor = POINT{pt->x - 6, pt->y - rh + 15};
   } else if (overTop) {
     // Hanging down and to the left.
     if (!(pt->y - rh >= bottom && pt->y <= top && pt->x - T >= left && pt->x <= right)) return;
     prox_turned(bitmap, PBox_R, *pt);
     const POINT end{pt->x - ew - rw - B + 1, pt->y - rh + 1};
-    G_ICON_vPut(bitmap, &PBox_End_L, &end);
+    G_ICON_vPutKept(bitmap, &PBox_End_L, &end);
     const POINT S{pt->x - rw - B + 1, pt->y - rh + 1};
     prox_bodies(bitmap, S, N, mw);
     anchor = POINT{S.x - 3, pt->y - rh + 12};
@@ -255,9 +264,9 @@ void T_NAV_vDrawProximityFlag(NAV_VIEW_INFO* pNVI, POINT* pt, float WP_Dist) {
     // Up and to the left.
     pt->x = pt->x - rw + 2;
     if (!(pt->y >= bottom && pt->y + rh <= top && pt->x - T >= left && pt->x <= right)) return;
-    G_ICON_vPut(bitmap, &PBox_L, pt);
+    G_ICON_vPutKept(bitmap, &PBox_L, pt);
     const POINT end{pt->x - B - ew, pt->y + rh - eh};
-    G_ICON_vPut(bitmap, &PBox_End_L, &end);
+    G_ICON_vPutKept(bitmap, &PBox_End_L, &end);
     const POINT S{pt->x - B, pt->y + rh - eh};
     prox_bodies(bitmap, S, N, mw);
     anchor = POINT{S.x - 5, pt->y + rh - eh + 13};

@@ -178,8 +178,26 @@ void wpt_name_text(const char* name, S32 s32Declutter, bool declutterOn, S32 ico
 
 }  // namespace
 
+T_NAV_WAYPOINT_FRAME T_NAV_tWaypointFrame(const NAV_VIEW_INFO* pNVI) {
+  T_NAV_WAYPOINT_FRAME frame;
+  frame.bDeclutterOn = T_INFO_bFCIDNonZero(FOURCC("SNWD")) != FALSE;
+  BOOLEAN flags = FALSE;
+  float speed = 0.0f;
+  H_DATABASE_bFetchFloat(FOURCC("ISPD"), &speed, nullptr, nullptr);
+  frame.bProximity = H_DATABASE_bFetchBoolean(FOURCC("SNWP"), &flags, nullptr, nullptr) != FALSE && flags != FALSE &&
+                     pNVI != nullptr && pNVI->nChartScale <= kProximityCoarsestScale && speed <= kProximityFastestSpeed;
+  frame.bDark = wpt_palette() == 1;
+  return frame;
+}
+
 void T_NAV_vRenderWaypoint(S32 nIndex, WAYPOINT* pWaypoint, NAV_VIEW_INFO* pNVI, S32 s32DeclutterWaypoint,
                            BOOLEAN /*bRadar*/) {
+  if (pWaypoint == nullptr || pNVI == nullptr || pNVI->pBitmap == nullptr) return;
+  T_NAV_vRenderWaypointInFrame(nIndex, pWaypoint, pNVI, s32DeclutterWaypoint, T_NAV_tWaypointFrame(pNVI));
+}
+
+void T_NAV_vRenderWaypointInFrame(S32 nIndex, WAYPOINT* pWaypoint, NAV_VIEW_INFO* pNVI, S32 s32DeclutterWaypoint,
+                                  const T_NAV_WAYPOINT_FRAME& frame) {
   if (pWaypoint == nullptr || pNVI == nullptr || pNVI->pBitmap == nullptr) return;
   const WAYPOINT& w = *pWaypoint;
   if (!wpt_drawn_status(w)) return;
@@ -188,7 +206,7 @@ void T_NAV_vRenderWaypoint(S32 nIndex, WAYPOINT* pWaypoint, NAV_VIEW_INFO* pNVI,
   BITMAP* bitmap = pNVI->pBitmap;
 
   // 1. The icon.
-  const bool declutterOn = T_INFO_bFCIDNonZero(FOURCC("SNWD")) != FALSE;
+  const bool declutterOn = frame.bDeclutterOn;
   const ICON* icon = wpt_large_icon(w.u8Icon);
   if (declutterOn && w.u8Icon != MOB_ICON && s32DeclutterWaypoint == T_NAV_DECLUTTERED) icon = &Waypoint_dctr_icon;
   const ROUTE* current = T_NAV_pGetCurrentRoute();
@@ -199,7 +217,7 @@ void T_NAV_vRenderWaypoint(S32 nIndex, WAYPOINT* pWaypoint, NAV_VIEW_INFO* pNVI,
   const S32 iw = static_cast<S32>(G_ICON_u32GetWidth(icon));
   const S32 ih = static_cast<S32>(G_ICON_u32GetHeight(icon));
   const POINT lowerLeft{at.px + 1 - iw / 2, at.py - ih / 2};
-  G_ICON_vPut(bitmap, icon, &lowerLeft);
+  G_ICON_vPutKept(bitmap, icon, &lowerLeft);
   // 3.
   char name[kWptNameBytes];
   wpt_limited_name(w, name);
@@ -209,12 +227,7 @@ void T_NAV_vRenderWaypoint(S32 nIndex, WAYPOINT* pWaypoint, NAV_VIEW_INFO* pNVI,
     T_NAV_vDrawCastingRings(pNVI, &centre);
   }
   // 5. A proximity candidate.
-  BOOLEAN flags = FALSE;
-  float speed = 0.0f;
-  H_DATABASE_bFetchFloat(FOURCC("ISPD"), &speed, nullptr, nullptr);
-  if (H_DATABASE_bFetchBoolean(FOURCC("SNWP"), &flags, nullptr, nullptr) != FALSE && flags != FALSE &&
-      pNVI->nChartScale <= kProximityCoarsestScale && speed <= kProximityFastestSpeed && nIndex >= 0 &&
-      nIndex < static_cast<S32>(NAV_WAYPOINT_SLOTS)) {
+  if (frame.bProximity && nIndex >= 0 && nIndex < static_cast<S32>(NAV_WAYPOINT_SLOTS)) {
     T_NAV_bAddProximityCandidate(static_cast<U16>(nIndex));
   }
   // 6. and 7. The text.
@@ -222,7 +235,7 @@ void T_NAV_vRenderWaypoint(S32 nIndex, WAYPOINT* pWaypoint, NAV_VIEW_INFO* pNVI,
   wpt_name_text(name, s32DeclutterWaypoint, declutterOn, iw, pNVI, text);
   if (U_WSTRING_u32w_strlen(text, U_WSTRING_bIsUnicodeLanguage()) == 0) return;
   // 8. One-pixel outline, then the text.
-  const bool dark = wpt_palette() == 1;
+  const bool dark = frame.bDark;
   const COLOR outline = gCOLOR_pcolColorTable[dark ? kWaypointTextEntry : kWaypointOutlineEntry];
   const COLOR fill = gCOLOR_pcolColorTable[dark ? kWaypointOutlineEntry : kWaypointTextEntry];
   const FONT_DEF* font = wpt_font14(U_WSTRING_bIsUnicodeLanguage() != FALSE);
@@ -247,7 +260,7 @@ void T_NAV_vRenderCursorWaypoint(NAV_VIEW_INFO* pNVI, BOOLEAN /*bRadar*/) {
   const S32 iw = static_cast<S32>(G_ICON_u32GetWidth(icon));
   const S32 ih = static_cast<S32>(G_ICON_u32GetHeight(icon));
   const POINT lowerLeft{at.px + 1 - iw / 2, at.py - ih / 2};
-  G_ICON_vPut(bitmap, icon, &lowerLeft);
+  G_ICON_vPutKept(bitmap, icon, &lowerLeft);
   char name[kWptNameBytes];
   wpt_limited_name(*pw, name);
   POINT centre{lowerLeft.x + iw / 2, lowerLeft.y + ih / 2};

@@ -30,6 +30,19 @@ inline constexpr S32 T_NAV_DECLUTTERED = -1;
 // Mercator metres (0, or the store's "none", unlimited). bRadar is not used.
 void T_NAV_vRenderWaypoint(S32 nIndex, WAYPOINT* pWaypoint, NAV_VIEW_INFO* pNVI, S32 s32DeclutterWaypoint,
                            BOOLEAN bRadar);
+// What the drawing of a waypoint reads of the settings, read once for all
+// the waypoints of a frame: the declutter setting ("SNWD"), whether waypoints
+// are proximity candidates ("SNWP" on, the chart scale and the speed "ISPD"
+// within their limits) and the dark palette ("SPAL" 1).
+struct T_NAV_WAYPOINT_FRAME {
+  bool bDeclutterOn = false;
+  bool bProximity = false;
+  bool bDark = false;
+};
+T_NAV_WAYPOINT_FRAME T_NAV_tWaypointFrame(const NAV_VIEW_INFO* pNVI);
+// T_NAV_vRenderWaypoint with the settings of the frame.
+void T_NAV_vRenderWaypointInFrame(S32 nIndex, WAYPOINT* pWaypoint, NAV_VIEW_INFO* pNVI, S32 s32DeclutterWaypoint,
+                                  const T_NAV_WAYPOINT_FRAME& frame);
 // Draws the waypoint under the cursor ("ICWP") highlighted: large icon,
 // casting rings, its name in the larger font on a box. bRadar is not used.
 void T_NAV_vRenderCursorWaypoint(NAV_VIEW_INFO* pNVI, BOOLEAN bRadar);

@@ -1,10 +1,17 @@
 #include "graphics/g_icon.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "graphics/g_color.h"
 #include "graphics/g_drawlog.h"
 #include "graphics/g_image32.h"
+#include "graphics/g_image32_records.h"
+#include "graphics/g_image32_sprite.h"
 #include "graphics/g_pixel.h"
 #include "graphics/u_rle_nibble.h"
 
@@ -15,7 +22,117 @@ const COLOR* s_pcolorLookup = nullptr;
 const COLOR* palette() { return s_pcolorLookup != nullptr ? s_pcolorLookup : gCOLOR_pcolColorTable + 80; }
 
 U8 nibble_at(const U8* p, S64 i) { return static_cast<U8>((i & 1) ? (p[i >> 1] & 0x0F) : (p[i >> 1] >> 4)); }
+
+// ---- IMAGE32 icons decoded once ----
+// A pane puts the same few built-in waypoint icons hundreds of times a
+// frame; each is decoded into a sprite once and drawn from it. An entry keeps
+// the icon's record: a record that changes (another picture, another size)
+// is decoded again. Each thread keeps its own (no lock on the drawing path);
+// past its bounds a thread's cache is emptied and refilled.
+
+bool same_record(const ICON& a, const ICON& b) {
+  return a.pBitmap == b.pBitmap && a.pMask == b.pMask && a.nWidth == b.nWidth && a.nHeight == b.nHeight &&
+         a.eCompression == b.eCompression && a.u32BitmapBytes == b.u32BitmapBytes && a.u32MaskBytes == b.u32MaskBytes;
+}
+
+// A palette icon decoded: its pixels that are not transparent as runs of one
+// icon row (y up from the lower-left pixel), their colours in run order.
+struct PaletteRun {
+  S32 y, x, len;
+  U32 first;
+};
+constexpr size_t kPaletteColours = 16;
+
+struct DecodedIcon {
+  ICON record{};
+  G_IMAGE32_SPRITE sprite;
+  // Palette icons: the palette decoded with (another palette decodes again).
+  std::array<COLOR, kPaletteColours> palette{};
+  std::vector<PaletteRun> runs;
+  std::vector<COLOR> pixels;
+};
+struct DecodedIcons {
+  std::unordered_map<const ICON*, DecodedIcon> icons;
+  size_t bytes = 0;
+};
+thread_local DecodedIcons t_decoded;
+
+size_t sprite_bytes(const DecodedIcon& d) {
+  return d.sprite.runs.size() * sizeof(G_IMAGE32_SPRITE::Run) + d.sprite.invAlpha.size() * 4 * sizeof(U16) +
+         d.runs.size() * sizeof(PaletteRun) + d.pixels.size() * sizeof(COLOR);
+}
+
+std::array<COLOR, kPaletteColours> palette_now() {
+  std::array<COLOR, kPaletteColours> p{};
+  std::copy(palette(), palette() + kPaletteColours, p.begin());
+  return p;
+}
+
+// Collects the decoder's pixels into runs (the decoder goes row by row, each
+// row left to right).
+void collect_pixel(BITMAP*, const POINT*, S32 nX, S32 nY, COLOR color, void* vpOther) {
+  DecodedIcon& d = *static_cast<DecodedIcon*>(vpOther);
+  if (!d.runs.empty() && d.runs.back().y == nY && d.runs.back().x + d.runs.back().len == nX) {
+    ++d.runs.back().len;
+  } else {
+    d.runs.push_back(PaletteRun{nY, nX, 1, static_cast<U32>(d.pixels.size())});
+  }
+  d.pixels.push_back(color);
+}
+
+// The runs put with the icon's lower-left pixel at `at`, inside the clip.
+void put_palette_runs(BITMAP* pDest, const DecodedIcon& d, POINT at) {
+  for (const PaletteRun& run : d.runs) {
+    const S64 y = S64{at.y} + run.y;
+    if (y < pDest->s32ClipBottom || y > pDest->s32ClipTop) continue;
+    const S64 x0 = std::max<S64>(S64{at.x} + run.x, pDest->s32ClipLeft);
+    const S64 x1 = std::min<S64>(S64{at.x} + run.x + run.len - 1, pDest->s32ClipRight);
+    if (x0 > x1) continue;
+    COLOR* row = G_PIXEL_pcolRow(pDest, G_PIXEL_s32Row(pDest, static_cast<PIXEL>(y)));
+    const COLOR* from = d.pixels.data() + run.first + (x0 - (S64{at.x} + run.x));
+    std::copy(from, from + (x1 - x0 + 1), row + x0);
+  }
+}
+
+// The decoded form of an icon of at most 255 x 255 pixels: its sprite
+// (IMAGE32) or its palette runs decoded with the palette now in force;
+// nullptr when it has none.
+const DecodedIcon* decoded(const ICON* pIcon) {
+  if (pIcon->pBitmap == nullptr || pIcon->nWidth <= 0 || pIcon->nHeight <= 0 || pIcon->nWidth > 255 ||
+      pIcon->nHeight > 255) {
+    return nullptr;
+  }
+  const bool image32 = pIcon->eCompression == ICON_PNG_IMAGE32;
+  const std::array<COLOR, kPaletteColours> colours = image32 ? std::array<COLOR, kPaletteColours>{} : palette_now();
+  DecodedIcons& cache = t_decoded;
+  if (const auto hit = cache.icons.find(pIcon); hit != cache.icons.end()) {
+    const DecodedIcon& d = hit->second;
+    if (same_record(d.record, *pIcon) && d.palette == colours) return &d;
+    cache.bytes -= sprite_bytes(d);
+    cache.icons.erase(hit);
+  }
+  if (cache.icons.size() >= G_ICON_DECODED_KEPT || cache.bytes > G_ICON_DECODED_BYTES) {
+    cache.icons.clear();
+    cache.bytes = 0;
+  }
+  DecodedIcon d;
+  if (image32) {
+    if (G_IMAGE32_bMakeSprite(pIcon, &d.sprite) == FALSE) return nullptr;
+  } else {
+    G_ICON_vDecompressAndPutIndirect(nullptr, pIcon, nullptr, collect_pixel, &d);
+  }
+  d.record = *pIcon;
+  d.palette = colours;
+  cache.bytes += sprite_bytes(d);
+  return &cache.icons.emplace(pIcon, std::move(d)).first->second;
+}
 }  // namespace
+
+U32 G_ICON_u32DecodedIconsForTests() { return static_cast<U32>(t_decoded.icons.size()); }
+void G_ICON_vForgetDecodedForTests() {
+  t_decoded.icons.clear();
+  t_decoded.bytes = 0;
+}
 
 void G_ICON_vRot0PutPixel(BITMAP* pDest, const POINT* a, S32 nX, S32 nY, COLOR color, void*) {
   G_PIXEL_vPut(pDest, a->x + nX, a->y + nY, color);
@@ -125,6 +242,23 @@ void G_ICON_vPut(BITMAP* pDest, const ICON* pIcon, const POINT* pptLowerLeft) {
     return;
   }
   G_ICON_vDecompressAndPutIndirect(pDest, pIcon, pptLowerLeft, G_ICON_vRot0PutPixel, nullptr);
+}
+
+void G_ICON_vPutKept(BITMAP* pDest, const ICON* pIcon, const POINT* pptLowerLeft) {
+  if (pIcon == nullptr) return;
+  // The drawing log takes its boxes from the pixel-by-pixel drawing.
+  const bool image32 = pIcon->eCompression == ICON_PNG_IMAGE32;
+  if (image32 || DRAW_LOG_bOn() == FALSE) {
+    if (const DecodedIcon* d = decoded(pIcon); d != nullptr) {
+      if (image32) {
+        G_IMAGE32_vPutSprite(pDest, &d->sprite, pptLowerLeft);
+      } else {
+        put_palette_runs(pDest, *d, *pptLowerLeft);
+      }
+      return;
+    }
+  }
+  G_ICON_vPut(pDest, pIcon, pptLowerLeft);
 }
 
 void G_ICON_vPutRotated(BITMAP* pDest, const ICON* pIcon, const POINT* pptAnchor, G_ICON_ROTATION eRotation) {

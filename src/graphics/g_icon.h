@@ -56,6 +56,19 @@ extern G_ICON_PUT_PIXEL_FUNCTION* const g_ICON_apRotatePutPixel[3];
 // Upright with the lower-left pixel at the point: IMAGE32 icons through
 // G_IMAGE32_vPutOld, palette icons through the decoder.
 void G_ICON_vPut(BITMAP* pDest, const ICON* pIcon, const POINT* pptLowerLeft);
+// The same pixels for the unit's built-in icons, whose pictures never change
+// in place: an icon of at most 255 x 255 pixels is decoded once (per thread)
+// and drawn from the decoded form while its record (picture pointer, size,
+// form) stays the same, a palette icon while the icon palette's colours do.
+// A picture rewritten in place is not seen: such icons go through G_ICON_vPut.
+void G_ICON_vPutKept(BITMAP* pDest, const ICON* pIcon, const POINT* pptLowerLeft);
+// The decoded icons a thread keeps: at most this many, and once
+// their bytes pass the second bound the cache is emptied before the next.
+constexpr U32 G_ICON_DECODED_KEPT = 128;
+constexpr U32 G_ICON_DECODED_BYTES = 2u * 1024u * 1024u;
+// How many decoded icons the calling thread keeps; forgets them.
+U32 G_ICON_u32DecodedIconsForTests();
+void G_ICON_vForgetDecodedForTests();
 // A palette icon turned by a quarter-turn placement (values outside 1..3
 // place upright). An IMAGE32 icon draws nothing here.
 void G_ICON_vPutRotated(BITMAP* pDest, const ICON* pIcon, const POINT* pptAnchor, G_ICON_ROTATION eRotation);

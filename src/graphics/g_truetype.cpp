@@ -118,6 +118,10 @@ FTC_CMapCache s_cmap_cache = nullptr;
 std::atomic<int> s_nCharmap{0};
 std::atomic<BOOLEAN> s_bASCII{FALSE};
 std::atomic<BOOLEAN> s_bMove{TRUE};
+// How many times the glyph runs were forgotten (a start of the engine, the
+// cache's bounds): what a thread keeps of a measured width is valid while
+// this is unchanged. Written under RES_TRUETYPE_FONT, read without it.
+std::atomic<U64> s_u64RunsForgotten{0};
 
 FT_Size lookup_size(const FONT_DEF* f) {
   if (s_ftc_Manager == nullptr || f == nullptr || f->pu8TTFdata == nullptr) return nullptr;
@@ -291,6 +295,7 @@ void forget_runs() {
   c.compositeBytes = 0;
   c.last = nullptr;
   ++c.generation;
+  s_u64RunsForgotten.store(c.generation);
 }
 
 // The run of a text in a font and the engine's current text form; nullptr
@@ -641,6 +646,27 @@ struct TextBatch {
 };
 thread_local TextBatch t_batch;
 
+// The last width a thread measured inside a batch, with all it depends on
+// (font, text form, the text's bytes): an outlined name is measured again for
+// each of its copies, and that is answered from here without the lock.
+struct WidthMemo {
+  bool valid = false;
+  const FONT_DEF* font = nullptr;
+  std::array<char, 3> form{};
+  U64 forgotten = 0;
+  std::string text;
+  U32 width = 0;
+};
+thread_local WidthMemo t_width;
+
+std::array<char, 3> text_form() {
+  return {static_cast<char>(U_WSTRING_bIsUnicodeLanguage() != FALSE ? 1 : 0),
+          static_cast<char>(s_bASCII.load() != FALSE ? 1 : 0), static_cast<char>(s_nCharmap.load())};
+}
+size_t text_bytes(const char* pText) {
+  return U_WSTRING_bIsUnicodeLanguage() != FALSE ? U_WSTRING_u32w_strlen(pText, FALSE) : std::strlen(pText);
+}
+
 std::array<S32, 4> clip_of(const BITMAP* b) { return {b->s32ClipLeft, b->s32ClipRight, b->s32ClipBottom, b->s32ClipTop}; }
 
 // Draws what the batch keeps, in order; RES_TRUETYPE_FONT held.
@@ -819,13 +845,28 @@ void G_TRUETYPE_vSetASCIIMode(BOOLEAN bASCII) { s_bASCII.store(bASCII); }
 
 U32 G_TRUETYPE_M_u32GetWidth(const char* pText, const FONT_DEF* pFontPtr) {
   if (pText == nullptr) return 0;
+  WidthMemo& memo = t_width;
+  const bool batched = t_batch.depth > 0;
+  if (batched && memo.valid && memo.font == pFontPtr && memo.form == text_form() &&
+      memo.forgotten == s_u64RunsForgotten.load() && memo.text.compare(0, std::string::npos, pText, text_bytes(pText)) == 0) {
+    return memo.width;
+  }
   MutexGuard lock(RES_TRUETYPE_FONT);
   FT_Size size = lookup_size(pFontPtr);
   if (size == nullptr) return 0;
   const GlyphRun* run = glyph_run(pText, pFontPtr, size);
   const S32 pen =
       run != nullptr ? run->advance : layout(pText, pFontPtr, size, 0, [](S32, const GLYPH_BITMAP&, FT_UInt) { return true; });
-  return pen > 0 ? static_cast<U32>(pen) : 0;
+  const U32 width = pen > 0 ? static_cast<U32>(pen) : 0;
+  if (batched && run != nullptr) {
+    memo.valid = true;
+    memo.font = pFontPtr;
+    memo.form = text_form();
+    memo.forgotten = run_cache().generation;
+    memo.text.assign(pText, text_bytes(pText));
+    memo.width = width;
+  }
+  return width;
 }
 
 void G_TRUETYPE_M_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR colorText, const FONT_DEF* pFontPtr) {
@@ -896,6 +937,7 @@ G_TRUETYPE_TEXT_BATCH::G_TRUETYPE_TEXT_BATCH() { ++t_batch.depth; }
 
 G_TRUETYPE_TEXT_BATCH::~G_TRUETYPE_TEXT_BATCH() {
   TextBatch& tb = t_batch;
+  if (tb.depth == 1) t_width.valid = false;  // a width is kept for one batch
   if (--tb.depth > 0 || tb.puts.empty()) return;
   MutexGuard lock(RES_TRUETYPE_FONT);
   flush(tb);

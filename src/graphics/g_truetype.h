@@ -78,6 +78,9 @@ void G_TRUETYPE_M_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR co
 // they would have been drawn one after the other: an outline's four copies
 // and its fill are then blended in one pass. Nothing but G_TRUETYPE_M_vPut
 // may draw on the thread meanwhile (the anchors move at once, as ever).
+// Meanwhile the last width the thread measured with G_TRUETYPE_M_u32GetWidth
+// is kept: the same text in the same font and text form is not measured
+// again.
 class G_TRUETYPE_TEXT_BATCH {
  public:
   G_TRUETYPE_TEXT_BATCH();

@@ -75,8 +75,10 @@ struct Axis {
 
 // Puts `steps` pen squares of SIZE (0: of `size`) along the walk, the first
 // with its lower-left pixel at p, none of them clipped; a SOLID walk puts
-// every step (its mask is all ones).
-template <int SIZE, bool SOLID>
+// every step (its mask is all ones). On the line's major axis (X_MAJOR: x)
+// the increment is the divisor, so that axis moves every step and only the
+// other one carries.
+template <int SIZE, bool SOLID, bool X_MAJOR>
 void unclipped_walk(COLOR* p, std::ptrdiff_t width, COLOR rgb, U8 mask, U32 step, const Axis& ax, const Axis& ay,
                 S64 steps, std::ptrdiff_t move_x, std::ptrdiff_t move_y, SINT size = SIZE) {
   S64 rx = ax.remainder, ry = ay.remainder;
@@ -95,13 +97,28 @@ void unclipped_walk(COLOR* p, std::ptrdiff_t width, COLOR rgb, U8 mask, U32 step
         for (SINT r = 0; r < size; ++r, row -= width) std::fill(row, row + size, rgb);
       }
     }
-    rx += ix;
-    ry += iy;
-    const bool cx = rx >= divisor, cy = ry >= divisor;  // as likely as not: no branches
-    rx -= cx ? divisor : 0;
-    ry -= cy ? divisor : 0;
-    p += (cx ? move_x : 0) + (cy ? move_y : 0);
+    if constexpr (X_MAJOR) {
+      ry += iy;
+      const bool cy = ry >= divisor;  // as likely as not: no branch
+      ry -= cy ? divisor : 0;
+      p += move_x + (cy ? move_y : 0);
+    } else {
+      rx += ix;
+      const bool cx = rx >= divisor;
+      rx -= cx ? divisor : 0;
+      p += (cx ? move_x : 0) + move_y;
+    }
   }
+  (void)rx;
+  (void)ry;
+}
+
+// The walk of the pen's size, dash form and major axis.
+template <int SIZE, bool SOLID>
+void walk_of(bool x_major, COLOR* p, std::ptrdiff_t width, COLOR rgb, U8 mask, U32 step, const Axis& ax,
+             const Axis& ay, S64 steps, std::ptrdiff_t move_x, std::ptrdiff_t move_y, SINT size) {
+  (x_major ? unclipped_walk<SIZE, SOLID, true> : unclipped_walk<SIZE, SOLID, false>)(p, width, rgb, mask, step, ax, ay,
+                                                                                     steps, move_x, move_y, size);
 }
 
 // The part [t0, t1] of the step range 0..n of the line that can reach the
@@ -177,18 +194,19 @@ ERRORCODE gr_DrawAbsLine(GR_CONTEXT* gc, SINT x, SINT y) {
              static_cast<size_t>(sx0 + ax.offset());
   const std::ptrdiff_t move_x = dx < 0 ? -1 : 1, move_y = dy < 0 ? width : -width;
   const bool solid = mask == 0xFF;
+  const bool x_major = std::llabs(dx) == n;
   switch (size) {
     case 1:
-      (solid ? unclipped_walk<1, true> : unclipped_walk<1, false>)(p, width, gc->rgb, mask, step, ax, ay, end - i + 1,
-                                                                  move_x, move_y, 1);
+      (solid ? walk_of<1, true> : walk_of<1, false>)(x_major, p, width, gc->rgb, mask, step, ax, ay, end - i + 1, move_x,
+                                                     move_y, 1);
       break;
     case 2:
-      (solid ? unclipped_walk<2, true> : unclipped_walk<2, false>)(p, width, gc->rgb, mask, step, ax, ay, end - i + 1,
-                                                                  move_x, move_y, 2);
+      (solid ? walk_of<2, true> : walk_of<2, false>)(x_major, p, width, gc->rgb, mask, step, ax, ay, end - i + 1, move_x,
+                                                     move_y, 2);
       break;
     default:
-      (solid ? unclipped_walk<0, true> : unclipped_walk<0, false>)(p, width, gc->rgb, mask, step, ax, ay, end - i + 1,
-                                                                  move_x, move_y, size);
+      (solid ? walk_of<0, true> : walk_of<0, false>)(x_major, p, width, gc->rgb, mask, step, ax, ay, end - i + 1, move_x,
+                                                     move_y, size);
       break;
   }
   step += static_cast<U32>(end - i + 1);

@@ -5,11 +5,13 @@
 // of their row).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "assets/images.h"
+#include "graphics/g_icon.h"
 #include "support/image32_rows_check.h"
 
 namespace {
@@ -134,6 +136,110 @@ TEST(Image32Sprite, OnlyImage32PicturesUpTo255PixelsASideMakeSprites) {
     G_IMAGE32_vPutSprite(&drawn.bmp, &sprite, &at);
     EXPECT_EQ(c.made == TRUE, drawn.words != page.words) << c.w << " x " << c.h;
   }
+}
+
+// IMAGE32 icons put through G_ICON_vPutKept are decoded once and drawn from
+// the decoded form: what they draw is what the records draw, drawn again from
+// what is kept, and after their record changes (another picture, another
+// size) at the same address, the new picture.
+std::string icon_put_differs(const ICON& icon, POINT at) {
+  image32_rows_check::Page kept(48, 40, 2), reference(48, 40, 2);
+  G_ICON_vPutKept(&kept.bmp, &icon, &at);
+  G_IMAGE32_vPutOld(&reference.bmp, &icon, &at);
+  return kept.words == reference.words ? "" : "differs at " + std::to_string(at.x) + "," + std::to_string(at.y);
+}
+
+TEST(Image32IconCache, DrawsTheRecordsAndFollowsAChangedRecord) {
+  G_ICON_vForgetDecodedForTests();
+  std::mt19937 rng(5150);
+  std::vector<U8> records = random_records(rng, 30, 20);
+  ICON icon{records.data(), nullptr, 30, 20, ICON_PNG_IMAGE32};
+  for (const POINT at : {POINT{4, 6}, POINT{-5, 3}, POINT{30, 30}}) EXPECT_EQ(icon_put_differs(icon, at), "");
+  EXPECT_EQ(1u, G_ICON_u32DecodedIconsForTests());
+  // The same record narrowed and made shorter: the rows read differently.
+  icon.nWidth = 17;
+  icon.nHeight = 9;
+  EXPECT_EQ(icon_put_differs(icon, POINT{4, 6}), "");
+  // Other bytes at another address under the same record.
+  std::vector<U8> other = random_records(rng, 17, 9);
+  icon.pBitmap = other.data();
+  EXPECT_EQ(icon_put_differs(icon, POINT{4, 6}), "");
+  EXPECT_EQ(1u, G_ICON_u32DecodedIconsForTests());
+  G_ICON_vForgetDecodedForTests();
+}
+
+// The cache's bounds: G_ICON_DECODED_KEPT icons are kept, the next one
+// empties it first; pictures whose bytes pass G_ICON_DECODED_BYTES empty it
+// before the next one. Each put still draws its own picture.
+TEST(Image32IconCache, KeepsAtMostItsCountAndItsBytes) {
+  G_ICON_vForgetDecodedForTests();
+  std::mt19937 rng(42);
+  std::vector<std::vector<U8>> pictures;
+  std::vector<ICON> icons;
+  pictures.reserve(G_ICON_DECODED_KEPT + 1);
+  icons.reserve(G_ICON_DECODED_KEPT + 1);
+  for (U32 i = 0; i <= G_ICON_DECODED_KEPT; ++i) {
+    pictures.push_back(random_records(rng, 8, 6));
+    icons.push_back(ICON{pictures.back().data(), nullptr, 8, 6, ICON_PNG_IMAGE32});
+  }
+  for (U32 i = 0; i < G_ICON_DECODED_KEPT; ++i) {
+    ASSERT_EQ(icon_put_differs(icons[i], POINT{3, 3}), "") << "icon " << i;
+    ASSERT_EQ(i + 1, G_ICON_u32DecodedIconsForTests());
+  }
+  EXPECT_EQ(icon_put_differs(icons[G_ICON_DECODED_KEPT], POINT{3, 3}), "");
+  EXPECT_EQ(1u, G_ICON_u32DecodedIconsForTests());
+  EXPECT_EQ(icon_put_differs(icons[0], POINT{3, 3}), "");
+  EXPECT_EQ(2u, G_ICON_u32DecodedIconsForTests());
+
+  // Opaque pictures of 255 x 255: some 522 KB each decoded, four of them
+  // just under the bytes' bound, so the fifth passes it and the sixth starts
+  // again.
+  G_ICON_vForgetDecodedForTests();
+  std::vector<U8> opaque;
+  for (int i = 0; i < 255 * 255; ++i) opaque.insert(opaque.end(), {200, 100, 50, 255});
+  const ICON one{opaque.data(), nullptr, 255, 255, ICON_PNG_IMAGE32};
+  const ICON big[6] = {one, one, one, one, one, one};
+  const U32 kept[6] = {1, 2, 3, 4, 5, 1};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(icon_put_differs(big[i], POINT{-100, -100}), "") << "picture " << i;
+    EXPECT_EQ(kept[i], G_ICON_u32DecodedIconsForTests()) << "picture " << i;
+  }
+  G_ICON_vForgetDecodedForTests();
+}
+
+// Palette icons through G_ICON_vPutKept: the pixels G_ICON_vPut puts, across
+// every edge of the clip, and after the icon palette changes, its new colours.
+TEST(PaletteIconCache, DrawsWhatTheDecoderPutsAndFollowsThePalette) {
+  G_ICON_vForgetDecodedForTests();
+  // 7 x 5 pixels of nibbles, index 15 of the mask transparent.
+  std::vector<U8> nibbles(18), mask(18);
+  for (size_t i = 0; i < nibbles.size(); ++i) {
+    nibbles[i] = static_cast<U8>(i * 37 + 11);
+    mask[i] = static_cast<U8>(i % 3 == 0 ? 0xF0 : i % 3 == 1 ? 0x0F : 0x00);
+  }
+  const ICON icon{nibbles.data(), mask.data(), 7, 5, ICON_UNPADDED_BUFFERS};
+  std::array<COLOR, 16> first{}, second{};
+  for (int i = 0; i < 16; ++i) {
+    first[static_cast<size_t>(i)] = static_cast<COLOR>(0x0821 * i + 3);
+    second[static_cast<size_t>(i)] = static_cast<COLOR>(0xF800 - 0x0801 * i);
+  }
+  const auto differs = [&](POINT at) {
+    image32_rows_check::Page kept(20, 16, 3), reference(20, 16, 3);
+    G_ICON_vPutKept(&kept.bmp, &icon, &at);
+    G_ICON_vPut(&reference.bmp, &icon, &at);
+    return kept.words != reference.words;
+  };
+  G_ICON_vSetIconPalette(first.data());
+  for (S32 y = -3; y <= 15; ++y) {
+    for (S32 x = -5; x <= 18; ++x) EXPECT_FALSE(differs(POINT{x, y})) << x << "," << y;
+  }
+  EXPECT_EQ(1u, G_ICON_u32DecodedIconsForTests());
+  G_ICON_vSetIconPalette(second.data());
+  EXPECT_FALSE(differs(POINT{6, 5}));
+  second[4] ^= 0x1234;  // a colour of the same table changed
+  EXPECT_FALSE(differs(POINT{6, 5}));
+  G_ICON_vSetIconPalette(nullptr);
+  G_ICON_vForgetDecodedForTests();
 }
 
 }  // namespace

@@ -548,6 +548,42 @@ TEST_F(TextTest, AStartLaysOutAgainTheTextAskedLastBeforeIt) {
   EXPECT_FALSE(c.painted(kWhite).empty());
 }
 
+// Inside a batch the last width measured is kept (an outlined name is
+// measured for each copy): the same text again gives it, and a text changed
+// in the same buffer, another font or another code page is measured anew.
+TEST_F(TextTest, InsideABatchTheLastWidthIsKeptAndAChangedTextFontOrFormMeasuredAgain) {
+  const FONT_DEF* small = &myriad_pro_fonts[0][14];
+  const FONT_DEF* large = &myriad_pro_fonts[1][26];
+  const char byte[] = "\xD0";
+  const auto width = [](const char* text, const FONT_DEF* font) { return G_TRUETYPE_M_u32GetWidth(text, font); };
+  const U32 abc = width("ABC", small), abcLarge = width("ABC", large), ab = width("AB", small);
+  const U32 abcd = width("ABCD", small), eth = width(byte, large);
+  G_TRUETYPE_vSelectFontSet(1);
+  const U32 er = width(byte, large);
+  G_TRUETYPE_vSelectFontSet(0);
+  ASSERT_NE(abc, ab);
+  ASSERT_NE(abc, abcd);
+  ASSERT_NE(abc, abcLarge);
+  ASSERT_NE(eth, er);
+  {
+    const G_TRUETYPE_TEXT_BATCH batch;
+    char text[8] = "ABC";
+    EXPECT_EQ(abc, width(text, small));
+    EXPECT_EQ(abc, width(text, small));
+    text[2] = '\0';
+    EXPECT_EQ(ab, width(text, small));
+    std::strcpy(text, "ABCD");
+    EXPECT_EQ(abcd, width(text, small));
+    EXPECT_EQ(abcLarge, width("ABC", large));
+    EXPECT_EQ(eth, width(byte, large));
+    G_TRUETYPE_vSelectFontSet(1);
+    EXPECT_EQ(er, width(byte, large));
+    G_TRUETYPE_vSelectFontSet(0);
+    EXPECT_EQ(eth, width(byte, large));
+  }
+  EXPECT_EQ(abc, width("ABC", small));
+}
+
 TEST_F(TextTest, OutlinedTextLeavesTheAnchorAtTheEndOfTheText) {
   const FONT_DEF* font = &myriad_pro_fonts[0][17];
   Canvas c(200, 40, kWhite);
