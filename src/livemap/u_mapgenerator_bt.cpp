@@ -48,38 +48,20 @@ namespace mapgenerator_detail {
 
 void bottom_bytes(const S16 (*pBT)[MWSHMGRID_SIZE], S32 x0, S32 x1, S32 y0, S32 y1, const U8* pBytes, S32 lo, S32 hi,
                   U8 below, U8 above, U8* pPicture) {
-  // A tile's columns are coded whole into a buffer (kKeep: a cell without
-  // data), then its rows written whole: neither the grid nor the picture is
-  // walked across its lines, whose strides would share a few cache sets.
-  constexpr S32 kTile = 64;
+  // Each cell is coded into the tile (kKeep: a cell without data), then the
+  // tile's rows written whole, bottom row first.
   constexpr U16 kKeep = 0x100;
-  alignas(64) U16 tile[kTile][kTile];
-  for (S32 xb = x0; xb < x1; xb += kTile) {
-    const S32 nx = std::min(x1 - xb, kTile);
-    for (S32 yb = y0; yb < y1; yb += kTile) {
-      const S32 ny = std::min(y1 - yb, kTile);
-      for (S32 i = 0; i < nx; ++i) {
-        const S16* column = &pBT[xb + i][yb];
-        // The next tile's part of the column, asked for now: the columns lie
-        // 2 KiB apart, a stride no prefetcher follows.
-        if (yb + kTile < y1) {
-          __builtin_prefetch(column + kTile);
-          __builtin_prefetch(column + kTile + 32);
-        }
-        for (S32 j = 0; j < ny; ++j) {
-          const S32 v = column[j];
-          const U16 b = v < lo ? below : (v >= hi ? above : pBytes[v - lo]);
-          tile[j][i] = v == -1 ? kKeep : b;
-        }
-      }
-      for (S32 j = 0; j < ny; ++j) {
-        U8* out = pPicture + static_cast<size_t>(kGrid - 1 - (yb + j)) * kGrid + xb;
-        if (yb + j + kTile < kGrid) __builtin_prefetch(out - static_cast<size_t>(kTile) * kGrid, 1);
-        const U16* in = tile[j];
-        for (S32 i = 0; i < nx; ++i) out[i] = in[i] == kKeep ? out[i] : static_cast<U8>(in[i]);
-      }
-    }
-  }
+  by_column_tiles<U16>(
+      pBT, x0, x1, y0, y1,
+      [=](S16 v) -> U16 {
+        const U16 b = v < lo ? below : (v >= hi ? above : pBytes[v - lo]);
+        return v == -1 ? kKeep : b;
+      },
+      [pPicture](S32 y, S32 x, const U16* in, S32 n) {
+        U8* out = pPicture + static_cast<size_t>(kGrid - 1 - y) * kGrid + x;
+        if (y + kColumnTile < kGrid) __builtin_prefetch(out - static_cast<size_t>(kColumnTile) * kGrid, 1);
+        for (S32 i = 0; i < n; ++i) out[i] = in[i] == kKeep ? out[i] : static_cast<U8>(in[i]);
+      });
 }
 
 }  // namespace mapgenerator_detail

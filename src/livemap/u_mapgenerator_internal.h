@@ -49,6 +49,36 @@ void resample_window(MWL_OVERLAY* p, const WINDOW& win);
 // corrections and the interval in grid units, when lines were drawn.
 bool paint_window(MWL_OVERLAY* p, const WINDOW& win, double dOffset, S32* pLevCorr, S32* pLevCorr2, double* pSp);
 
+// The side of the tiles the two walks below turn the grid in.
+constexpr S32 kColumnTile = 64;
+// Cells [x0, x1) × [y0, y1) of a grid held by columns (pGrid[x][y]) tile by
+// tile: each tile's column pieces are read whole into a small buffer through
+// `code` (a cell's value to the buffer's), then `row(y, x, values, n)` is
+// given each of the tile's rows whole. Neither the grid nor what the rows are
+// written into is walked across its lines, whose 2 KiB strides would share a
+// few cache sets.
+template <typename V, typename Code, typename Row>
+inline void by_column_tiles(const S16 (*pGrid)[MWSHMGRID_SIZE], S32 x0, S32 x1, S32 y0, S32 y1, Code code, Row row) {
+  alignas(64) V tile[kColumnTile][kColumnTile];
+  for (S32 xb = x0; xb < x1; xb += kColumnTile) {
+    const S32 nx = x1 - xb < kColumnTile ? x1 - xb : kColumnTile;
+    for (S32 yb = y0; yb < y1; yb += kColumnTile) {
+      const S32 ny = y1 - yb < kColumnTile ? y1 - yb : kColumnTile;
+      for (S32 i = 0; i < nx; ++i) {
+        const S16* column = &pGrid[xb + i][yb];
+        // The next tile's part of the column, asked for now: the columns lie
+        // 2 KiB apart, a stride no prefetcher follows.
+        if (yb + kColumnTile < y1) {
+          __builtin_prefetch(column + kColumnTile);
+          __builtin_prefetch(column + kColumnTile + 32);
+        }
+        for (S32 j = 0; j < ny; ++j) tile[j][i] = code(column[j]);
+      }
+      for (S32 j = 0; j < ny; ++j) row(yb + j, xb, tile[j], nx);
+    }
+  }
+}
+
 // Cells [x0, x1) × [y0, y1) of a grid held by columns (pGrid[x][y]) into
 // rows: pRows[y * side + x]. In tiles turned in a small buffer, so that the
 // grid is read and the rows written along their lines.

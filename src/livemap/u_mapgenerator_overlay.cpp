@@ -199,28 +199,11 @@ bool value_range(const S16* r, const WINDOW& win, S32* pMin, S32* pMax) {
 namespace mapgenerator_detail {
 
 void grid_to_rows(const S16 (*pGrid)[MWSHMGRID_SIZE], S32 x0, S32 x1, S32 y0, S32 y1, S16* pRows) {
-  // A tile's columns are read whole into the buffer's columns, then its rows
-  // written whole: neither the grid nor the rows is walked across its lines,
-  // whose 2 KiB strides would share a few cache sets.
-  constexpr S32 kTile = 64;
-  alignas(64) S16 tile[kTile][kTile];
-  for (S32 xb = x0; xb < x1; xb += kTile) {
-    const S32 nx = std::min(x1 - xb, kTile);
-    for (S32 yb = y0; yb < y1; yb += kTile) {
-      const S32 ny = std::min(y1 - yb, kTile);
-      for (S32 i = 0; i < nx; ++i) {
-        const S16* column = &pGrid[xb + i][yb];
-        // The next tile's part of the column, asked for now: the columns lie
-        // 2 KiB apart, a stride no prefetcher follows.
-        if (yb + kTile < y1) {
-          __builtin_prefetch(column + kTile);
-          __builtin_prefetch(column + kTile + 32);
-        }
-        for (S32 j = 0; j < ny; ++j) tile[j][i] = column[j];
-      }
-      for (S32 j = 0; j < ny; ++j) std::copy_n(tile[j], nx, pRows + static_cast<size_t>(yb + j) * kGrid + xb);
-    }
-  }
+  by_column_tiles<S16>(
+      pGrid, x0, x1, y0, y1, [](S16 v) { return v; },
+      [pRows](S32 y, S32 x, const S16* values, S32 n) {
+        std::copy_n(values, n, pRows + static_cast<size_t>(y) * kGrid + x);
+      });
 }
 
 namespace {
