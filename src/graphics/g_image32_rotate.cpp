@@ -362,10 +362,21 @@ void G_IMAGE32_vPutTurned(BITMAP* pDest, const G_IMAGE32_TURNABLE& t, const G_IM
     if (lo > hi) continue;
     COLOR* row = G_PIXEL_pcolRow(pDest, G_PIXEL_s32Row(pDest, static_cast<S32>(y)));
     const U32* sums = u.au32Sums.data() + run.u32First + (lo - first);
-    for (S64 x = lo; x <= hi; ++x, ++sums) {
-      const U32 asum = *sums;
-      if (asum <= 0x10000) continue;
-      put_sums(row + x, asum, tr * asum, tg * asum, tb * asum);
+    COLOR* px = row + lo;
+    const S64 n = hi - lo + 1;
+    // Without branches, so that the run is blended several pixels at once:
+    // a faint sum keeps the pixel (no colour, k = 2^24), a nearly opaque
+    // one replaces it (k = 0), the rest blend with it.
+    for (S64 i = 0; i < n; ++i) {
+      const U32 sum = sums[i];
+      const bool faint = sum <= 0x10000;
+      const U32 asum = faint ? 0u : sum;
+      const U32 k = faint ? (1u << 24) : sum >= 254u * 65536u ? 0u : (1u << 24) - sum;
+      const U32 old = px[i];
+      const U32 r = std::min<U32>((((tr * asum) >> 3) + ((old >> 11) & 0x1Fu) * k) >> 24, 31);
+      const U32 g = std::min<U32>((((tg * asum) >> 2) + ((old >> 5) & 0x3Fu) * k) >> 24, 63);
+      const U32 b = std::min<U32>((((tb * asum) >> 3) + (old & 0x1Fu) * k) >> 24, 31);
+      px[i] = static_cast<COLOR>((r << 11) | (g << 5) | b);
     }
   }
 }
