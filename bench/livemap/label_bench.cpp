@@ -71,3 +71,22 @@ void BM_DepthLabels676Turned(benchmark::State& state) {
 BENCHMARK(BM_DepthLabels676Turned)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// The chart turning under them (course up while the boat turns): every
+// frame draws each label at a new angle.
+void BM_DepthLabels676TurnedChartTurning(benchmark::State& state) {
+  Scene& s = scene();
+  const FONT_DEF* font = myriad_pro_bold_size14_font_def_ptr;
+  double turn = 0.0;
+  for (auto _ : state) {
+    turn += 0.0017;
+    for (Label& l : s.labels)
+      G_TRUETYPE_M_vPutRotated(&s.bitmap, l.text, &l.at, 0x0000, font, &l.centre, l.angle + turn);
+    benchmark::DoNotOptimize(s.pixels[kW * kH / 2]);
+  }
+}
+BENCHMARK(BM_DepthLabels676TurnedChartTurning)->Unit(benchmark::kMillisecond);
+
+}  // namespace

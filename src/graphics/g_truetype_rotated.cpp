@@ -133,13 +133,17 @@ constexpr std::size_t kKeptTextBytes = 1024 * 1024;
 // turned picture draws at any anchor. Bounded apart from the pictures.
 constexpr std::size_t kKeptTurns = 4096;
 constexpr std::size_t kKeptTurnBytes = 4 * 1024 * 1024;
+struct KeptTurn {
+  bool made = false;  // a turn is made when its text is drawn at that angle a second time
+  G_IMAGE32_TURNED turn;
+};
 struct KeptText {
   S32 top;  // the highest glyph top stored: a bitmap no higher would have stopped the text
   G_IMAGE32_TURNABLE picture;
 };
 struct KeptTexts {
   std::unordered_map<std::string, KeptText> texts;
-  std::unordered_map<std::string, G_IMAGE32_TURNED> turns;  // by text key, angle and centre
+  std::unordered_map<std::string, KeptTurn> turns;  // by text key, angle and centre
   std::size_t bytes = 0;
   std::size_t turnBytes = 0;
   U64 forgotten = 0;  // s_u64RunsForgotten when they were kept
@@ -184,30 +188,45 @@ void keep(KeptTexts& k, KeptText&& text) {
   if (k.texts.try_emplace(k.key, std::move(text)).second) k.bytes += bytes;
 }
 
-// Draws a kept text turned, from its kept turn or one made now.
+// Draws a kept text turned: from its kept turn at that angle, or walked
+// while the angle is new (a chart turning under its labels gives each frame
+// new angles, and turns made for them would be drawn once).
 void put_kept(KeptTexts& k, const KeptText& text, BITMAP* pBmp, const POINT* pptAnchor, const POINT* pCentre,
               double dRotateAngle) {
   k.turnKey.assign(k.key);
   k.turnKey.append(reinterpret_cast<const char*>(&dRotateAngle), sizeof dRotateAngle);
   k.turnKey.append(reinterpret_cast<const char*>(&pCentre->x), sizeof pCentre->x);
   k.turnKey.append(reinterpret_cast<const char*>(&pCentre->y), sizeof pCentre->y);
-  if (const auto hit = k.turns.find(k.turnKey); hit != k.turns.end()) {
-    G_IMAGE32_vPutTurned(pBmp, text.picture, hit->second, pptAnchor);
+  const auto hit = k.turns.find(k.turnKey);
+  if (hit != k.turns.end() && hit->second.made) {
+    G_IMAGE32_vPutTurned(pBmp, text.picture, hit->second.turn, pptAnchor);
     return;
   }
-  G_IMAGE32_TURNED turn;
-  if (!G_IMAGE32_bMakeTurned(text.picture, pCentre, dRotateAngle, &turn)) {
+  if (hit == k.turns.end()) {
+    G_IMAGE32_vPutTurnable(pBmp, text.picture, pptAnchor, pCentre, dRotateAngle);
+    const std::size_t bytes = sizeof(KeptTurn) + k.turnKey.size() + 64;
+    if (k.turns.size() >= kKeptTurns || k.turnBytes + bytes > kKeptTurnBytes) {
+      k.turns.clear();
+      k.turnBytes = 0;
+    }
+    k.turns.try_emplace(k.turnKey);
+    k.turnBytes += bytes;
+    return;
+  }
+  KeptTurn& kept = hit->second;
+  if (!G_IMAGE32_bMakeTurned(text.picture, pCentre, dRotateAngle, &kept.turn)) {
     G_IMAGE32_vPutTurnable(pBmp, text.picture, pptAnchor, pCentre, dRotateAngle);
     return;
   }
-  G_IMAGE32_vPutTurned(pBmp, text.picture, turn, pptAnchor);
-  const std::size_t bytes = G_IMAGE32_uTurnedBytes(turn) + k.turnKey.size() + 64;
-  if (bytes > kKeptTurnBytes / 64) return;
-  if (k.turns.size() >= kKeptTurns || k.turnBytes + bytes > kKeptTurnBytes) {
-    k.turns.clear();
-    k.turnBytes = 0;
+  G_IMAGE32_vPutTurned(pBmp, text.picture, kept.turn, pptAnchor);
+  const std::size_t bytes = G_IMAGE32_uTurnedBytes(kept.turn);
+  if (bytes > kKeptTurnBytes / 64 || k.turnBytes + bytes > kKeptTurnBytes) {
+    // Too large to keep, or past the bound: drawn, not kept.
+    kept.turn = G_IMAGE32_TURNED{};
+    return;
   }
-  if (k.turns.try_emplace(k.turnKey, std::move(turn)).second) k.turnBytes += bytes;
+  kept.made = true;
+  k.turnBytes += bytes;
 }
 
 // The rotated text of vDrawRotateText and vDrawRotateDepth. pDecimal is the

@@ -1,5 +1,5 @@
-// The kept pictures of turned texts: a kept picture draws exactly what a
-// freshly made one draws, a change of text, colour, font, code page or
+// The kept pictures of turned texts: a kept picture, and its kept turn at
+// an angle, draw exactly what a freshly made one draws, a change of text, colour, font, code page or
 // bitmap never draws the old one, the number kept stays within its bound,
 // and a start of the engine drops them.
 #include <gtest/gtest.h>
@@ -72,9 +72,10 @@ TEST_F(TurnedTextTest, AChangedTextNeverDrawsTheKeptOne) {
   for (const auto& k : kCases) {
     const std::vector<COLOR> want = fresh(k.next);
     ASSERT_EQ(TRUE, restart());
-    (void)draw(base);
+    // Made, then its turn seen, then its turn kept and drawn.
+    for (int i = 0; i < 3; ++i) (void)draw(base);
     EXPECT_EQ(1u, G_TRUETYPE_u32KeptRotatedTextsForTests()) << k.what;
-    EXPECT_EQ(want, draw(k.next)) << k.what;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(want, draw(k.next)) << k.what << ", drawn " << i + 1 << " times";
   }
   // The code page: one byte, two glyphs.
   const Turned page0{"\xD0", 0x0000, bold(26), 0, 60, 0.3};
