@@ -5,7 +5,8 @@
 // contours and labels, hardness), the map unchanged (blits and labels),
 // after a jump of the map's counter (the pictures redrawn in full as well)
 // and after one placed sub-tile (the pictures and the blits' samples
-// redrawn where it lies). The blits alone are timed by blit_bench.cpp.
+// redrawn where it lies). The blits alone are timed by blit_bench.cpp, the
+// labels alone by label_bench.cpp.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -82,8 +83,20 @@ void start() {
 
 void frame() { T_NAV_vRenderMWL(&g_nvi, &g_bitmap, g_centre.x, g_centre.y, 0, 0, kW, kH, TRUE); }
 
+// The contour labels the frame draws (contour lines and their labels are on
+// by factory setting, so a user sees them in every frame).
+int labels() {
+  const MWL_OVERLAY& o = MapWeaverRenderingOverlay;
+  if (o.MapLabels.bValid == FALSE) return 0;
+  int n = 0;
+  for (const auto& row : o.MapLabels.eDepthLabels)
+    for (const MWL_DEPTH_LABEL& l : row) n += l.bIsValid != FALSE && l.bNeedUpdate == FALSE ? 1 : 0;
+  return n;
+}
+
 void BM_WholeFrame30DegBothOverlays(benchmark::State& state) {
   start();
+  if (labels() < 100) state.SkipWithError("the frame holds no contour labels");
   for (auto _ : state) {
     frame();
     benchmark::DoNotOptimize(g_pixels[kW * kH / 2]);

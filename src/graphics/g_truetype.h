@@ -104,6 +104,10 @@ void G_TRUETYPE_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR colo
 // picture point (centre.x, centre.y + 32), which lands on the anchor.
 void G_TRUETYPE_M_vPutRotated(BITMAP* pBmp, const char* pText, POINT* pptAnchor, COLOR colorText,
                               const FONT_DEF* pFontPtr, const POINT* pptRotateCenter, double dRotateAngle);
+// The pictures of the turned texts last drawn are kept, at most this many
+// (and at most 1 MiB of them), and made again after the engine starts again.
+inline constexpr U32 G_TRUETYPE_KEPT_ROTATED_TEXTS = 256;
+U32 G_TRUETYPE_u32KeptRotatedTextsForTests();
 void G_TRUETYPE_vPutRotated(BITMAP* pBmp, const char* pText, const POINT* pptAnchor, const POINT* pptRotateCenter,
                             double dRotateAngle, COLOR colorText, U32 u32Height, U32 u32FontStyle);
 // Rotated text with an optional one-pixel outline (diagonal neighbours of

@@ -21,6 +21,8 @@ extern FTC_CMapCache s_cmap_cache;
 extern std::atomic<int> s_nCharmap;
 extern std::atomic<BOOLEAN> s_bASCII;
 extern std::atomic<BOOLEAN> s_bMove;
+// Counts the glyph runs' forgettings (every start of the engine among them).
+extern std::atomic<U64> s_u64RunsForgotten;
 
 // The engine's state is used under RES_TRUETYPE_FONT (MutexGuard; the mutex
 // is recursive).

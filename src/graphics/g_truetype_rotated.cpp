@@ -1,12 +1,16 @@
-// Text by nominal size and style, text turned by any angle (rendered into a
-// temporary RGBA picture and drawn with the turned-picture drawer), and
-// numbers with fixed-width digits.
+// Text by nominal size and style, text turned by any angle (rendered into an
+// RGBA picture and drawn with the turned-picture drawer; the pictures of
+// G_TRUETYPE_M_vPutRotated are kept), and numbers with fixed-width digits.
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <string>
+#include <unordered_map>
 
 #include "graphics/g_drawlog.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_image32.h"
+#include "graphics/g_image32_rotate.h"
 #include "graphics/g_truetype.h"
 #include "graphics/g_truetype_internal.h"
 #include "runtime/h_memory.h"
@@ -55,6 +59,9 @@ class TextImage {
     p[3] = alpha;
   }
   IMAGE32 image() const { return IMAGE32{data_, nullptr, w_, h_, 0}; }
+  const U8* data() const { return data_; }
+  S32 width() const { return w_; }
+  S32 height() const { return h_; }
 
  private:
   S32 w_, h_;
@@ -105,11 +112,121 @@ void store_glyph(TextImage& img, const GLYPH_BITMAP& sb, S32 pen, S32 base, RGB8
   each([&](S32 x, S32 r, U8 a) { img.set(x, r, text.r, text.g, text.b, a); });
 }
 
+// The picture point that lands on the anchor.
+POINT picture_centre(const POINT* pptRotateCenter) { return POINT{pptRotateCenter->x, pptRotateCenter->y + 32}; }
+
 void draw_picture(BITMAP* pBmp, const TextImage& img, const POINT* pptAnchor, const POINT* pptRotateCenter,
                   double dRotateAngle) {
   const IMAGE32 image = img.image();
-  const POINT centre{pptRotateCenter->x, pptRotateCenter->y + 32};
+  const POINT centre = picture_centre(pptRotateCenter);
   G_IMAGE32_vPutRotated(pBmp, &image, pptAnchor, &centre, dRotateAngle);
+}
+
+// The turned texts' pictures, kept: the live map draws the same few depths
+// at every label of every frame. Keyed by everything a picture depends on
+// (font, colour, text form, the text's bytes); dropped together when the
+// engine starts again (new faces, new font tables) or when the bounds are
+// reached. Guarded by RES_TRUETYPE_FONT; never destroyed, as a task may
+// still draw while the process ends.
+constexpr std::size_t kKeptTextBytes = 1024 * 1024;
+// Their turns: a label is drawn at the same angle frame after frame, and a
+// turned picture draws at any anchor. Bounded apart from the pictures.
+constexpr std::size_t kKeptTurns = 4096;
+constexpr std::size_t kKeptTurnBytes = 4 * 1024 * 1024;
+struct KeptTurn {
+  bool made = false;  // a turn is made when its text is drawn at that angle a second time
+  G_IMAGE32_TURNED turn;
+};
+struct KeptText {
+  S32 top;  // the highest glyph top stored: a bitmap no higher would have stopped the text
+  G_IMAGE32_TURNABLE picture;
+};
+struct KeptTexts {
+  std::unordered_map<std::string, KeptText> texts;
+  std::unordered_map<std::string, KeptTurn> turns;  // by text key, angle and centre
+  std::size_t bytes = 0;
+  std::size_t turnBytes = 0;
+  U64 forgotten = 0;  // s_u64RunsForgotten when they were kept
+  std::string key;    // the key being looked up, kept to spare an allocation a text
+  std::string turnKey;
+  void clear() {
+    texts.clear();
+    turns.clear();
+    bytes = 0;
+    turnBytes = 0;
+  }
+};
+KeptTexts& kept_texts() {
+  static KeptTexts* const kept = new KeptTexts;
+  KeptTexts& k = *kept;
+  if (k.forgotten != s_u64RunsForgotten.load()) {
+    k.clear();
+    k.forgotten = s_u64RunsForgotten.load();
+  }
+  return k;
+}
+
+// The bytes of a text that its picture depends on: in a Unicode language the
+// width is measured over 16-bit units up to a zero unit, past a zero byte.
+std::size_t text_bytes(const char* pText) {
+  return wide_language() ? U_WSTRING_u32w_strlen(pText, FALSE) : std::strlen(pText);
+}
+
+void make_key(std::string& key, const char* pText, const FONT_DEF* f, COLOR colour) {
+  const char form[] = {static_cast<char>(wide_language() ? 1 : 0), static_cast<char>(s_bASCII.load() != FALSE ? 1 : 0),
+                       static_cast<char>(s_nCharmap.load())};
+  key.assign(reinterpret_cast<const char*>(&f), sizeof f);
+  key.append(reinterpret_cast<const char*>(&colour), sizeof colour);
+  key.append(form, sizeof form);
+  key.append(pText, text_bytes(pText));
+}
+
+void keep(KeptTexts& k, KeptText&& text) {
+  const std::size_t bytes = G_IMAGE32_uTurnableBytes(text.picture) + k.key.size() + 64;
+  if (bytes > kKeptTextBytes / 8) return;  // a large text is made each time
+  if (k.texts.size() >= G_TRUETYPE_KEPT_ROTATED_TEXTS || k.bytes + bytes > kKeptTextBytes) k.clear();
+  if (k.texts.try_emplace(k.key, std::move(text)).second) k.bytes += bytes;
+}
+
+// Draws a kept text turned: from its kept turn at that angle, or walked
+// while the angle is new (a chart turning under its labels gives each frame
+// new angles, and turns made for them would be drawn once).
+void put_kept(KeptTexts& k, const KeptText& text, BITMAP* pBmp, const POINT* pptAnchor, const POINT* pCentre,
+              double dRotateAngle) {
+  k.turnKey.assign(k.key);
+  k.turnKey.append(reinterpret_cast<const char*>(&dRotateAngle), sizeof dRotateAngle);
+  k.turnKey.append(reinterpret_cast<const char*>(&pCentre->x), sizeof pCentre->x);
+  k.turnKey.append(reinterpret_cast<const char*>(&pCentre->y), sizeof pCentre->y);
+  const auto hit = k.turns.find(k.turnKey);
+  if (hit != k.turns.end() && hit->second.made) {
+    G_IMAGE32_vPutTurned(pBmp, text.picture, hit->second.turn, pptAnchor);
+    return;
+  }
+  if (hit == k.turns.end()) {
+    G_IMAGE32_vPutTurnable(pBmp, text.picture, pptAnchor, pCentre, dRotateAngle);
+    const std::size_t bytes = sizeof(KeptTurn) + k.turnKey.size() + 64;
+    if (k.turns.size() >= kKeptTurns || k.turnBytes + bytes > kKeptTurnBytes) {
+      k.turns.clear();
+      k.turnBytes = 0;
+    }
+    k.turns.try_emplace(k.turnKey);
+    k.turnBytes += bytes;
+    return;
+  }
+  KeptTurn& kept = hit->second;
+  if (!G_IMAGE32_bMakeTurned(text.picture, pCentre, dRotateAngle, &kept.turn)) {
+    G_IMAGE32_vPutTurnable(pBmp, text.picture, pptAnchor, pCentre, dRotateAngle);
+    return;
+  }
+  G_IMAGE32_vPutTurned(pBmp, text.picture, kept.turn, pptAnchor);
+  const std::size_t bytes = G_IMAGE32_uTurnedBytes(kept.turn);
+  if (bytes > kKeptTurnBytes / 64 || k.turnBytes + bytes > kKeptTurnBytes) {
+    // Too large to keep, or past the bound: drawn, not kept.
+    kept.turn = G_IMAGE32_TURNED{};
+    return;
+  }
+  kept.made = true;
+  k.turnBytes += bytes;
 }
 
 // The rotated text of vDrawRotateText and vDrawRotateDepth. pDecimal is the
@@ -129,6 +246,8 @@ void rotate_text(BITMAP* pBmp, const char* pText, POINT* pptAnchor, COLOR colorT
   }
   S32 w, h;
   picture_size(pText, pFont, &w, &h);
+  const POINT centre = picture_centre(pptRotateCenter);
+  if (!G_IMAGE32_bTurnedBoxMeets(pBmp, w, h, pptAnchor, &centre, dRotateAngle)) return;  // nothing to make
   TextImage img(w, h);
   if (!img.ok()) return;
   if (bHasBackGround) {
@@ -235,8 +354,16 @@ void G_TRUETYPE_M_vPutRotated(BITMAP* pBmp, const char* pText, POINT* pptAnchor,
   MutexGuard lock(RES_TRUETYPE_FONT);
   FT_Size size = lookup_size(pFontPtr);
   if (size == nullptr) return;
+  const POINT centre = picture_centre(pptRotateCenter);
+  KeptTexts& kept = kept_texts();
+  make_key(kept.key, pText, pFontPtr, colorText);
+  if (const auto hit = kept.texts.find(kept.key); hit != kept.texts.end() && hit->second.top < pBmp->pixels_high) {
+    put_kept(kept, hit->second, pBmp, pptAnchor, &centre, dRotateAngle);
+    return;
+  }
   S32 w, h;
   picture_size(pText, pFontPtr, &w, &h);
+  if (!G_IMAGE32_bTurnedBoxMeets(pBmp, w, h, pptAnchor, &centre, dRotateAngle)) return;  // nothing to make
   TextImage img(w, h);
   if (!img.ok()) return;
   const RGB8 text = expand(colorText);
@@ -244,6 +371,8 @@ void G_TRUETYPE_M_vPutRotated(BITMAP* pBmp, const char* pText, POINT* pptAnchor,
   const S32 gap = static_cast<S32>(pFontPtr->u32Height / 64 + 1);
   S32 pen = 0;
   FT_UInt prev = 0;
+  S32 top = std::numeric_limits<S32>::min();
+  bool whole = true;  // every glyph stored: the picture may be kept
   for (const char* p = pText; *p != 0; ++p) {
     const U8 c = static_cast<U8>(*p);
     if (c == 0x20) {
@@ -259,13 +388,22 @@ void G_TRUETYPE_M_vPutRotated(BITMAP* pBmp, const char* pText, POINT* pptAnchor,
     if (prev != 0) pen += kern(size, prev, glyph);
     GLYPH_BITMAP gb;
     if (glyph_bitmap(pFontPtr, glyph, &gb)) {
-      if (gb.top >= pBmp->pixels_high) break;
+      if (gb.top >= pBmp->pixels_high) {
+        whole = false;
+        break;
+      }
+      top = std::max(top, gb.top);
       store_glyph(img, gb, pen, 32, text, nullptr);
       pen += gb.width + gap;
+    } else {
+      whole = false;
     }
     prev = glyph;
   }
-  draw_picture(pBmp, img, pptAnchor, pptRotateCenter, dRotateAngle);
+  KeptText made{top, {}};
+  G_IMAGE32_vMakeTurnable(img.data(), img.width(), img.height(), &made.picture);
+  G_IMAGE32_vPutTurnable(pBmp, made.picture, pptAnchor, &centre, dRotateAngle);
+  if (whole) keep(kept, std::move(made));
 }
 
 void G_TRUETYPE_vPutRotated(BITMAP* pBmp, const char* pText, const POINT* pptAnchor, const POINT* pptRotateCenter,
@@ -323,6 +461,11 @@ void G_TRUETYPE_vPutNumWidthFixed(BITMAP* pBmp, const char* pText, POINT* pAncho
       pen.x += full == nullptr ? 0 : static_cast<S32>(G_TRUETYPE_M_u32GetWidth(one.text, full));
     }
   }
+}
+
+U32 G_TRUETYPE_u32KeptRotatedTextsForTests() {
+  MutexGuard lock(RES_TRUETYPE_FONT);
+  return static_cast<U32>(kept_texts().texts.size());
 }
 
 U32 G_TRUETYPE_u32GetWidthNumWidthFixed(const char* pText, U32 u32Height, U32 u32FontStyle) {
