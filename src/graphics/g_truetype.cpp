@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -247,8 +248,12 @@ struct GlyphRun {
   S32 allLow = 0, allTop = 0;
   bool hasInk = false;
   S32 inkLow = 0, inkTop = 0, inkLeft = 0, inkRight = 0;
-  // The last composition of several puts of this run (see TextBatch).
+  // The last composition of several puts of this run (see TextBatch), when
+  // it last drew (the cache's count of composite draws) and its place in the
+  // cache's list of composed runs.
   mutable std::unique_ptr<Composite> composite;
+  mutable U64 lastDrawn = 0;
+  mutable std::list<const GlyphRun*>::iterator composedAt;
 };
 struct GlyphKey {
   const void* font;
@@ -269,6 +274,10 @@ struct RunCache {
   std::unordered_map<GlyphKey, CachedGlyph, GlyphKeyHash> glyphs;  // node-based: the bytes stay put
   size_t glyphBytes = 0;
   size_t compositeBytes = 0;
+  // The runs that hold a composite, the one drawn last first; composite
+  // draws so far.
+  std::list<const GlyphRun*> composed;
+  U64 compositeDraws = 0;
   // Counts the forgettings: a run kept across a release of the mutex is
   // still the one looked up while this is unchanged.
   U64 generation = 0;
@@ -293,6 +302,7 @@ void forget_runs() {
   c.glyphs.clear();
   c.glyphBytes = 0;
   c.compositeBytes = 0;
+  c.composed.clear();
   c.last = nullptr;
   ++c.generation;
   s_u64RunsForgotten.store(c.generation);
@@ -469,8 +479,14 @@ bool draw_glyph(BITMAP* b, S32 pen, PIXEL base_y, const GLYPH_BITMAP& sb, COLOR 
 // that no longer depends on what lay under it; the others keep their blends.
 
 constexpr int kMaxBatchPuts = 8;
-// A composite of a name of six glyphs at nominal size 14 takes some 5 KB;
-// a full chart pane shows a few hundred names.
+// A composite of a name of six glyphs at nominal size 14 takes some 3 KB;
+// a full chart pane shows a few hundred names. Past the bound the composites
+// not drawn for twice as many composite draws as there are composites go,
+// the longest undrawn first; while none is that old a new set of puts is
+// drawn put after put and not kept. So names drawn at every frame stay
+// composed whatever passes once (readouts that change), and a pane of more
+// names than the bound holds keeps the ones it holds instead of making every
+// name again at every frame.
 constexpr size_t kMaxCompositeBytes = 4 * 1024 * 1024;
 constexpr size_t kKeptSteps = 8192;  // pixels of the box whose work lists stay between compositions
 
@@ -669,6 +685,12 @@ size_t text_bytes(const char* pText) {
 
 std::array<S32, 4> clip_of(const BITMAP* b) { return {b->s32ClipLeft, b->s32ClipRight, b->s32ClipBottom, b->s32ClipTop}; }
 
+void drop_composite(RunCache& c, const GlyphRun& run) {
+  c.compositeBytes -= composite_bytes(*run.composite);
+  c.composed.erase(run.composedAt);
+  run.composite.reset();
+}
+
 // Draws what the batch keeps, in order; RES_TRUETYPE_FONT held.
 void flush(TextBatch& tb) {
   if (tb.puts.empty()) return;
@@ -704,23 +726,30 @@ void flush(TextBatch& tb) {
     return true;
   };
   const Composite* comp = run->composite.get();
-  if (comp == nullptr || !same_puts(*comp)) {
-    if (comp != nullptr) c.compositeBytes -= composite_bytes(*comp);
-    run->composite.reset();
+  ++c.compositeDraws;
+  if (comp != nullptr && same_puts(*comp)) {
+    c.composed.splice(c.composed.begin(), c.composed, run->composedAt);
+  } else {
+    if (comp != nullptr) drop_composite(c, *run);
     comp = nullptr;
-    // Past its bound every composite is dropped: a pane's names are made
-    // again once, and texts seen once (readouts that change) do not stay.
+    while (c.compositeBytes > kMaxCompositeBytes && !c.composed.empty() &&
+           c.compositeDraws - c.composed.back()->lastDrawn > 2 * c.composed.size()) {
+      drop_composite(c, *c.composed.back());
+    }
     if (c.compositeBytes > kMaxCompositeBytes) {
-      for (auto& kept : c.runs) kept.second.composite.reset();
-      c.compositeBytes = 0;
+      for (const BatchPut& p : tb.puts) draw_run(tb.bitmap, *run, p.x, p.y, p.colour);
+      tb.puts.clear();
+      return;
     }
     auto made = std::make_unique<Composite>();
     for (const BatchPut& p : tb.puts) made->puts.push_back(BatchPut{p.x - first.x, p.y - first.y, p.colour});
     compose(*run, made.get());
     c.compositeBytes += composite_bytes(*made);
     run->composite = std::move(made);
+    run->composedAt = c.composed.insert(c.composed.begin(), run);
     comp = run->composite.get();
   }
+  run->lastDrawn = c.compositeDraws;
   if (comp->apart) {
     for (const BatchPut& p : tb.puts) draw_run(tb.bitmap, *run, p.x, p.y, p.colour);
   } else {
@@ -960,6 +989,13 @@ void G_TRUETYPE_vResetForTests() {
 U32 G_TRUETYPE_u32CompositeBytesForTests() {
   MutexGuard lock(RES_TRUETYPE_FONT);
   return static_cast<U32>(run_cache().compositeBytes);
+}
+
+BOOLEAN G_TRUETYPE_bComposedForTests(const char* pText, const FONT_DEF* pFontPtr) {
+  MutexGuard lock(RES_TRUETYPE_FONT);
+  FT_Size size = lookup_size(pFontPtr);
+  const GlyphRun* run = size != nullptr ? glyph_run(pText, pFontPtr, size) : nullptr;
+  return run != nullptr && run->composite != nullptr ? TRUE : FALSE;
 }
 
 U32 G_TRUETYPE_u32FreeTypeAllocationsForTests() { return s_u32FreeTypeAllocations.load(); }

@@ -130,6 +130,8 @@ void G_TRUETYPE_vResetForTests();
 // Tests only: the bytes the composed batches of texts hold (at most 4 MiB
 // and one more composite).
 U32 G_TRUETYPE_u32CompositeBytesForTests();
+// Tests only: whether the text in the font holds a composition of puts.
+BOOLEAN G_TRUETYPE_bComposedForTests(const char* pText, const FONT_DEF* pFontPtr);
 // Tests only: how many blocks FreeType has allocated so far.
 U32 G_TRUETYPE_u32FreeTypeAllocationsForTests();
 // Tests only: how many blocks FreeType holds now.

@@ -1097,6 +1097,72 @@ TEST_F(TextBatch, ManyNamesKeepTheCompositesWithinTheirBound) {
   expect_same(outlined("WP0000", f14, {30, 30}, 0xF800, 0x001F), "after the bound");
 }
 
+// Names drawn again and again (a pane's, frame after frame) keep their
+// composites while texts drawn once pass by beyond the bound: the ones not
+// drawn for longest go.
+TEST_F(TextBatch, NamesDrawnAtEveryFrameStayComposedWhileTextsSeenOncePassTheBound) {
+  Canvas c(kW, kH);
+  char name[16];
+  int once = 0;
+  for (int frame = 0; frame < 8; ++frame) {
+    for (int i = 0; i < 300; ++i) {
+      std::snprintf(name, sizeof name, "PN%04d", i);
+      draw(c, outlined(name, f14, {30, 30}, 0xF800, 0x001F), true);
+    }
+    for (int i = 0; i < 250; ++i, ++once) {
+      std::snprintf(name, sizeof name, "RD%05d", once);
+      draw(c, outlined(name, f14, {30, 30}, 0xF800, 0x001F), true);
+    }
+    for (int i = 0; i < 300; ++i) {
+      std::snprintf(name, sizeof name, "PN%04d", i);
+      ASSERT_EQ(TRUE, G_TRUETYPE_bComposedForTests(name, f14)) << name << " frame " << frame;
+    }
+    EXPECT_LE(G_TRUETYPE_u32CompositeBytesForTests(), 4u * 1024 * 1024 + 64 * 1024);
+  }
+  // Past the bound: the first texts seen once are gone, the last are kept.
+  EXPECT_GT(G_TRUETYPE_u32CompositeBytesForTests(), 3u * 1024 * 1024);
+  EXPECT_EQ(FALSE, G_TRUETYPE_bComposedForTests("RD00000", f14));
+  std::snprintf(name, sizeof name, "RD%05d", once - 1);
+  EXPECT_EQ(TRUE, G_TRUETYPE_bComposedForTests(name, f14));
+  expect_same(outlined("PN0000", f14, {30, 30}, 0xF800, 0x001F), "a kept name");
+  expect_same(outlined("RD00000", f14, {30, 30}, 0xF800, 0x001F), "a name composed again");
+}
+
+// More names than the bound holds, drawn frame after frame: the ones kept
+// stay kept and the others are drawn put after put, the same pixels, instead
+// of every name made again at every frame.
+TEST_F(TextBatch, APaneOfMoreNamesThanTheBoundHoldsKeepsTheOnesItHolds) {
+  Canvas c(kW, kH);
+  char name[16];
+  constexpr int kNames = 1600;
+  std::vector<BOOLEAN> kept(kNames, FALSE);
+  for (int frame = 0; frame < 3; ++frame) {
+    for (int i = 0; i < kNames; ++i) {
+      std::snprintf(name, sizeof name, "WN%04d", i);
+      // No name kept at the end of the frame before goes meanwhile.
+      if (frame > 0) {
+        ASSERT_EQ(kept[i], G_TRUETYPE_bComposedForTests(name, f14)) << name << " frame " << frame;
+      }
+      draw(c, outlined(name, f14, {30, 30}, 0xF800, 0x001F), true);
+    }
+    int held = 0;
+    for (int i = 0; i < kNames; ++i) {
+      std::snprintf(name, sizeof name, "WN%04d", i);
+      const BOOLEAN now = G_TRUETYPE_bComposedForTests(name, f14);
+      held += now != FALSE;
+      if (frame > 0) {
+        ASSERT_EQ(kept[i], now) << name << " frame " << frame;
+      }
+      kept[i] = now;
+    }
+    EXPECT_GT(held, kNames / 2);
+    EXPECT_LT(held, kNames);
+  }
+  expect_same(outlined("WN0001", f14, {30, 30}, 0xF800, 0x001F), "a kept name");
+  std::snprintf(name, sizeof name, "WN%04d", kNames - 1);
+  expect_same(outlined(name, f14, {30, 30}, 0xF800, 0x001F), "a name drawn put after put");
+}
+
 TEST_F(TextBatch, NestedBatchesDrawWhenTheOutermostEnds) {
   Canvas apart(kW, kH), together(kW, kH), untouched(kW, kH);
   const std::vector<Put> puts = outlined("WP0042", f14, {30, 30}, 0xF800, 0x001F);
