@@ -898,17 +898,20 @@ U32 G_TRUETYPE_M_u32GetWidth(const char* pText, const FONT_DEF* pFontPtr) {
   return width;
 }
 
-void G_TRUETYPE_M_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR colorText, const FONT_DEF* pFontPtr) {
-  if (pText == nullptr) return;
-  if (pAnchor->x < pBmp->s32ClipLeft || pAnchor->x > pBmp->s32ClipRight) return;
-  MutexGuard lock(RES_TRUETYPE_FONT);
-  FT_Size size = lookup_size(pFontPtr);
-  if (size == nullptr || pAnchor->x < 0 || pAnchor->x >= pBmp->pixels_wide) return;
+namespace {
+
+// A put whose anchor lies inside the clip rectangle's columns, with the
+// font's size; RES_TRUETYPE_FONT held. *known is the text's run as last
+// looked up (or nullptr), and becomes it.
+void put_locked(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR colorText, const FONT_DEF* pFontPtr,
+                FT_Size size, const GlyphRun** known) {
+  if (pAnchor->x < 0 || pAnchor->x >= pBmp->pixels_wide) return;
   const PIXEL base_y = pAnchor->y;
   G_DRAWLOG_BOX box;
   G_DRAWLOG_BOX* ink = DRAW_LOG_bOn() != FALSE ? &box : nullptr;
   S32 pen = pAnchor->x;
-  const GlyphRun* run = glyph_run(pText, pFontPtr, size);
+  const GlyphRun* run = *known != nullptr ? *known : glyph_run(pText, pFontPtr, size);
+  *known = nullptr;
   TextBatch& tb = t_batch;
   if (tb.depth > 0 && ink == nullptr) {
     const bool fits = run != nullptr && run_inside(*run, pBmp, pAnchor->x, base_y);
@@ -938,6 +941,7 @@ void G_TRUETYPE_M_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR co
       }
       tb.puts.push_back(BatchPut{pAnchor->x, base_y, colorText});
       if (s_bMove.load()) pAnchor->x = pen + run->advance;
+      *known = run;
       return;
     }
   } else if (!tb.puts.empty()) {
@@ -960,6 +964,34 @@ void G_TRUETYPE_M_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR co
   }
   if (ink != nullptr) G_DRAWLOG_vText(pBmp, box, pText, U_WSTRING_bIsUnicodeLanguage());
   if (s_bMove.load()) pAnchor->x = pen;
+  *known = run;
+}
+
+}  // namespace
+
+void G_TRUETYPE_M_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR colorText, const FONT_DEF* pFontPtr) {
+  if (pText == nullptr) return;
+  if (pAnchor->x < pBmp->s32ClipLeft || pAnchor->x > pBmp->s32ClipRight) return;
+  MutexGuard lock(RES_TRUETYPE_FONT);
+  FT_Size size = lookup_size(pFontPtr);
+  if (size == nullptr) return;
+  const GlyphRun* run = nullptr;
+  put_locked(pBmp, pText, pAnchor, colorText, pFontPtr, size, &run);
+}
+
+void G_TRUETYPE_M_vPutCopies(BITMAP* pBmp, const char* pText, POINT* pAnchors, const COLOR* pColours, U32 u32Copies,
+                             const FONT_DEF* pFontPtr) {
+  if (pText == nullptr || u32Copies == 0) return;
+  const G_TRUETYPE_TEXT_BATCH together;
+  MutexGuard lock(RES_TRUETYPE_FONT);
+  FT_Size size = lookup_size(pFontPtr);
+  if (size == nullptr) return;
+  const GlyphRun* run = nullptr;
+  for (U32 i = 0; i < u32Copies; ++i) {
+    POINT* at = &pAnchors[i];
+    if (at->x < pBmp->s32ClipLeft || at->x > pBmp->s32ClipRight) continue;
+    put_locked(pBmp, pText, at, pColours[i], pFontPtr, size, &run);
+  }
 }
 
 G_TRUETYPE_TEXT_BATCH::G_TRUETYPE_TEXT_BATCH() { ++t_batch.depth; }

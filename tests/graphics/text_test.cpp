@@ -1163,6 +1163,53 @@ TEST_F(TextBatch, APaneOfMoreNamesThanTheBoundHoldsKeepsTheOnesItHolds) {
   expect_same(outlined(name, f14, {30, 30}, 0xF800, 0x001F), "a name drawn put after put");
 }
 
+// Copies put at once: the pixels and the anchors of the same puts one after
+// the other, for one copy and more than one batch keeps, with copies whose
+// anchors leave the clip rectangle or the bitmap, and in an open batch.
+TEST_F(TextBatch, CopiesPutAtOnceAreTheirPutsOneAfterTheOther) {
+  struct Case {
+    const char* what;
+    S32 copies;
+    POINT at;
+    Clip clip;
+    bool inBatch;
+  } const cases[] = {{"one", 1, {30, 30}, kWhole, false},          {"five", 5, {30, 30}, kWhole, false},
+                     {"nine", 9, {30, 30}, kWhole, false},         {"left edge", 5, {0, 30}, kWhole, false},
+                     {"right edge", 5, {kW - 44, 30}, kWhole, false}, {"top", 5, {40, kH - 14}, kWhole, false},
+                     {"bottom", 5, {40, 3}, kWhole, false},        {"clip left", 5, {30, 30}, {30, 0, kW - 1, kH - 1}, false},
+                     {"clip right", 5, {30, 30}, {0, 0, 60, kH - 1}, false}, {"in a batch", 5, {30, 30}, kWhole, true}};
+  for (const Case& k : cases) {
+    std::vector<Put> puts;
+    std::vector<POINT> anchors;
+    std::vector<COLOR> colours;
+    for (S32 i = 0; i < k.copies; ++i) {
+      const POINT at{k.at.x + (i % 3) - 1, k.at.y + (i % 2) * 2 - 1};
+      const COLOR colour = static_cast<COLOR>(0xF800 + 0x0841 * i);
+      puts.push_back(Put{"WP0042", f14, at, colour});
+      anchors.push_back(at);
+      colours.push_back(colour);
+    }
+    Canvas apart(kW, kH), together(kW, kH), blank(kW, kH);
+    const std::vector<POINT> want = draw(apart, puts, false, k.clip);
+    draw(together, {}, false, k.clip);
+    {
+      std::optional<G_TRUETYPE_TEXT_BATCH> batch;
+      if (k.inBatch) batch.emplace();
+      G_TRUETYPE_M_vPutCopies(&together.bmp, "WP0042", anchors.data(), colours.data(), static_cast<U32>(k.copies), f14);
+    }
+    for (S32 i = 0; i < k.copies; ++i) {
+      EXPECT_EQ(want[i].x, anchors[i].x) << k.what << " copy " << i;
+      EXPECT_EQ(want[i].y, anchors[i].y) << k.what << " copy " << i;
+    }
+    EXPECT_EQ(0, differences(together, apart, k.what));
+    paint(blank);
+    int changed = 0;
+    for (PIXEL y = 0; y < kH; ++y)
+      for (PIXEL x = 0; x < kW; ++x) changed += blank.at(x, y) != apart.at(x, y);
+    EXPECT_GT(changed, 20) << k.what;
+  }
+}
+
 TEST_F(TextBatch, NestedBatchesDrawWhenTheOutermostEnds) {
   Canvas apart(kW, kH), together(kW, kH), untouched(kW, kH);
   const std::vector<Put> puts = outlined("WP0042", f14, {30, 30}, 0xF800, 0x001F);
