@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -248,12 +247,10 @@ struct GlyphRun {
   S32 allLow = 0, allTop = 0;
   bool hasInk = false;
   S32 inkLow = 0, inkTop = 0, inkLeft = 0, inkRight = 0;
-  // The last composition of several puts of this run (see TextBatch), when
-  // it last drew (the cache's count of composite draws) and its place in the
-  // cache's list of composed runs.
+  // The last composition of several puts of this run (see TextBatch), and
+  // when it last drew (the cache's count of composite draws).
   mutable std::unique_ptr<Composite> composite;
   mutable U64 lastDrawn = 0;
-  mutable std::list<const GlyphRun*>::iterator composedAt;
 };
 struct GlyphKey {
   const void* font;
@@ -274,10 +271,13 @@ struct RunCache {
   std::unordered_map<GlyphKey, CachedGlyph, GlyphKeyHash> glyphs;  // node-based: the bytes stay put
   size_t glyphBytes = 0;
   size_t compositeBytes = 0;
-  // The runs that hold a composite, the one drawn last first; composite
-  // draws so far.
-  std::list<const GlyphRun*> composed;
+  // How many runs hold a composite; composite draws so far; while
+  // `drawnSince` holds, no composite last drew before `oldestDrawn` (the
+  // runs are then not searched for one to drop).
+  size_t composed = 0;
   U64 compositeDraws = 0;
+  bool drawnSince = false;
+  U64 oldestDrawn = 0;
   // Counts the forgettings: a run kept across a release of the mutex is
   // still the one looked up while this is unchanged.
   U64 generation = 0;
@@ -302,7 +302,8 @@ void forget_runs() {
   c.glyphs.clear();
   c.glyphBytes = 0;
   c.compositeBytes = 0;
-  c.composed.clear();
+  c.composed = 0;
+  c.drawnSince = false;
   c.last = nullptr;
   ++c.generation;
   s_u64RunsForgotten.store(c.generation);
@@ -687,7 +688,8 @@ std::array<S32, 4> clip_of(const BITMAP* b) { return {b->s32ClipLeft, b->s32Clip
 
 void drop_composite(RunCache& c, const GlyphRun& run) {
   c.compositeBytes -= composite_bytes(*run.composite);
-  c.composed.erase(run.composedAt);
+  --c.composed;
+  c.drawnSince = false;
   run.composite.reset();
 }
 
@@ -728,13 +730,25 @@ void flush(TextBatch& tb) {
   const Composite* comp = run->composite.get();
   ++c.compositeDraws;
   if (comp != nullptr && same_puts(*comp)) {
-    c.composed.splice(c.composed.begin(), c.composed, run->composedAt);
+    // Drawn again: nothing to move (the stamp below is all it takes).
   } else {
     if (comp != nullptr) drop_composite(c, *run);
     comp = nullptr;
-    while (c.compositeBytes > kMaxCompositeBytes && !c.composed.empty() &&
-           c.compositeDraws - c.composed.back()->lastDrawn > 2 * c.composed.size()) {
-      drop_composite(c, *c.composed.back());
+    while (c.compositeBytes > kMaxCompositeBytes && c.composed > 0) {
+      const U64 stale = 2 * c.composed;
+      if (c.drawnSince && c.compositeDraws - c.oldestDrawn <= stale) break;
+      const GlyphRun* oldest = nullptr;
+      for (const auto& kept : c.runs) {
+        if (kept.second.composite != nullptr && (oldest == nullptr || kept.second.lastDrawn < oldest->lastDrawn))
+          oldest = &kept.second;
+      }
+      if (oldest == nullptr) break;
+      if (c.compositeDraws - oldest->lastDrawn <= stale) {
+        c.drawnSince = true;
+        c.oldestDrawn = oldest->lastDrawn;
+        break;
+      }
+      drop_composite(c, *oldest);
     }
     if (c.compositeBytes > kMaxCompositeBytes) {
       for (const BatchPut& p : tb.puts) draw_run(tb.bitmap, *run, p.x, p.y, p.colour);
@@ -746,7 +760,7 @@ void flush(TextBatch& tb) {
     compose(*run, made.get());
     c.compositeBytes += composite_bytes(*made);
     run->composite = std::move(made);
-    run->composedAt = c.composed.insert(c.composed.begin(), run);
+    ++c.composed;
     comp = run->composite.get();
   }
   run->lastDrawn = c.compositeDraws;

@@ -1104,7 +1104,7 @@ TEST_F(TextBatch, NamesDrawnAtEveryFrameStayComposedWhileTextsSeenOncePassTheBou
   Canvas c(kW, kH);
   char name[16];
   int once = 0;
-  for (int frame = 0; frame < 8; ++frame) {
+  for (int frame = 0; frame < 12; ++frame) {
     for (int i = 0; i < 300; ++i) {
       std::snprintf(name, sizeof name, "PN%04d", i);
       draw(c, outlined(name, f14, {30, 30}, 0xF800, 0x001F), true);
@@ -1118,6 +1118,12 @@ TEST_F(TextBatch, NamesDrawnAtEveryFrameStayComposedWhileTextsSeenOncePassTheBou
       ASSERT_EQ(TRUE, G_TRUETYPE_bComposedForTests(name, f14)) << name << " frame " << frame;
     }
     EXPECT_LE(G_TRUETYPE_u32CompositeBytesForTests(), 4u * 1024 * 1024 + 64 * 1024);
+    // Once texts drawn once have gone undrawn long enough, the newest one
+    // takes the place of the oldest.
+    if (frame >= 7) {
+      std::snprintf(name, sizeof name, "RD%05d", once - 1);
+      EXPECT_EQ(TRUE, G_TRUETYPE_bComposedForTests(name, f14)) << name << " frame " << frame;
+    }
   }
   // Past the bound: the first texts seen once are gone, the last are kept.
   EXPECT_GT(G_TRUETYPE_u32CompositeBytesForTests(), 3u * 1024 * 1024);
