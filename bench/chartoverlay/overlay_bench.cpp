@@ -143,4 +143,28 @@ void BM_OutlinedWaypointNames(benchmark::State& state) {
 }
 BENCHMARK(BM_OutlinedWaypointNames)->Unit(benchmark::kMillisecond);
 
+// More outlined names than the text engine keeps composed (2000 names of
+// some 3 KB each past its 4 MB): the ones it keeps stay composed from frame
+// to frame and the others are drawn copy by copy, instead of every name
+// composed again at every frame.
+void BM_OutlinedNamesPastTheCompositionBound(benchmark::State& state) {
+  start();
+  Pane& p = pane();
+  std::vector<std::string> names;
+  for (int i = 0; i < 2000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "NB%04d", i);
+    names.emplace_back(name);
+  }
+  const FONT_DEF* font = G_TRUETYPE_pFontOf(14, 0);
+  for (auto _ : state) {
+    for (int i = 0; i < 2000; ++i) {
+      POINT at{10 + (i % 20) * 39, 20 + (i / 20) % 50 * 9};
+      G_STRING_vPutWithOutline(&p.bitmap, 0xFFFF, &at, font, reinterpret_cast<const BYTE*>(names[i].c_str()), 0x0000);
+    }
+    benchmark::DoNotOptimize(p.pixels.data());
+  }
+}
+BENCHMARK(BM_OutlinedNamesPastTheCompositionBound)->Unit(benchmark::kMillisecond);
+
 }  // namespace

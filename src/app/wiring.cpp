@@ -1148,6 +1148,7 @@ void wire_chartoverlay() {
       .T_CHART_3D_bClipLineTo3DView = T_CHART_3D_bClipLineTo3DView,
       // The navigation dialogs' name drawing and widths.
       .T_NAV_EDIT_vRenderWyptRteTrkName = T_NAV_EDIT_vRenderWyptRteTrkName,
+      .T_NAV_EDIT_vRenderWyptRteTrkNameCopies = T_NAV_EDIT_vRenderWyptRteTrkNameCopies,
       .T_NAV_EDIT_u32GetWidthWaypointName = T_NAV_EDIT_u32GetWidthWaypointName,
       .T_NAV_EDIT_u32GetWidthChineseWypt = T_NAV_EDIT_u32GetWidthChineseWypt,
       // The frames of the live depth map's shared tiles.

@@ -1,11 +1,17 @@
 #include "chartoverlay/chartoverlay_hooks.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstring>
 
 #include "graphics/g_fonts.h"
 #include "runtime/l_utils.h"
 
 namespace {
+
+// The most of a name that a copy handed to a name-drawing double holds.
+constexpr size_t kCopiedNameBytes = 256;
 
 BOOLEAN no_3d_frame(NAV_VIEW_INFO*, tsDisplay*) { return FALSE; }
 void point_as_is(POINT*, S32, POINT*, POINT*, tsDisplay*) {}
@@ -23,6 +29,41 @@ void plain_name(BITMAP* pDest, COLOR colorFont, POINT* pAnchor, const FONT_DEF* 
   const U32 width = G_STRING_u32GetWidth(pFont, pString);
   if (static_cast<S64>(pAnchor->x) + width > pDest->s32ClipRight) return;
   G_STRING_vPut(pDest, colorFont, pAnchor, pFont, pString);
+}
+void name_copies(BITMAP* pDest, const COLOR* pColours, POINT* pAnchors, U32 u32Copies, const FONT_DEF* pFont,
+                 const BYTE* pString, U32 u32StringBytes) {
+  if (pDest == nullptr || pColours == nullptr || pAnchors == nullptr || pFont == nullptr || pString == nullptr) return;
+  const auto single = CHARTOVERLAY_hooks().T_NAV_EDIT_vRenderWyptRteTrkName;
+  if (single != plain_name) {
+    const size_t bytes = std::min<size_t>(u32StringBytes, kCopiedNameBytes);
+    for (U32 i = 0; i < u32Copies; ++i) {
+      std::array<BYTE, kCopiedNameBytes + 2> copy{};  // ends in a zero unit whatever the buffer held
+      std::memcpy(copy.data(), pString, bytes);
+      single(pDest, pColours[i], &pAnchors[i], pFont, copy.data());
+    }
+    return;
+  }
+  const U32 width = G_STRING_u32GetWidth(pFont, pString);
+  // The copies drawn whole, eight at a time, their anchors moved back.
+  for (U32 base = 0; base < u32Copies; base += 8) {
+    std::array<POINT, 8> at{};
+    std::array<COLOR, 8> colour{};
+    std::array<U32, 8> of{};
+    U32 n = 0;
+    for (U32 i = base; i < std::min(u32Copies, base + 8); ++i) {
+      POINT& a = pAnchors[i];
+      a.y += 3;
+      if (a.x < pDest->s32ClipLeft || a.x > pDest->s32ClipRight || a.y < pDest->s32ClipBottom || a.y > pDest->s32ClipTop) {
+        continue;
+      }
+      if (static_cast<S64>(a.x) + width > pDest->s32ClipRight) continue;
+      at[n] = a;
+      colour[n] = pColours[i];
+      of[n++] = i;
+    }
+    G_STRING_vPutCopies(pDest, colour.data(), at.data(), n, pFont, pString);
+    for (U32 k = 0; k < n; ++k) pAnchors[of[k]] = at[k];
+  }
 }
 U32 plain_width(const FONT_DEF* pFont, const BYTE* pString) {
   return pFont != nullptr ? G_STRING_u32GetWidth(pFont, pString) : 0;
@@ -68,6 +109,7 @@ const CHARTOVERLAY_HOOKS kDefaults = {
     .T_CHART_3D_bIn3DView = not_in_3d_view,
     .T_CHART_3D_bClipLineTo3DView = nothing_in_3d_view,
     .T_NAV_EDIT_vRenderWyptRteTrkName = plain_name,
+    .T_NAV_EDIT_vRenderWyptRteTrkNameCopies = name_copies,
     .T_NAV_EDIT_u32GetWidthWaypointName = plain_width,
     .T_NAV_EDIT_u32GetWidthChineseWypt = unknown_fixed_name_width,
     .U_SOCIALDATAMNG_bDisplayChartTiles = no_tile_frames,

@@ -65,6 +65,15 @@ struct CHARTOVERLAY_HOOKS {
   // anchor lies outside the clip rectangle or the name would end right of it.
   void (*T_NAV_EDIT_vRenderWyptRteTrkName)(BITMAP* pDest, COLOR colorFont, POINT* pAnchor, const FONT_DEF* pFont,
                                            BYTE* pString);
+  // T_NAV_EDIT_vRenderWyptRteTrkNameCopies: draws a name at each anchor in
+  // turn with its colour, as that many T_NAV_EDIT_vRenderWyptRteTrkName
+  // calls would (an outlined name's four copies and its fill), the name
+  // converted and measured once and its copies put at once. Default: each
+  // copy through the table's T_NAV_EDIT_vRenderWyptRteTrkName, each with a
+  // copy of the name's buffer (u32StringBytes, at most 256 of them) of its
+  // own, and at once while that is its default.
+  void (*T_NAV_EDIT_vRenderWyptRteTrkNameCopies)(BITMAP* pDest, const COLOR* pColours, POINT* pAnchors, U32 u32Copies,
+                                                 const FONT_DEF* pFont, const BYTE* pString, U32 u32StringBytes);
   // T_NAV_EDIT_u32GetWidthWaypointName: the pixel width of a name. Default:
   // the width of the text in the font.
   U32 (*T_NAV_EDIT_u32GetWidthWaypointName)(const FONT_DEF* pFont, const BYTE* pString);

@@ -99,6 +99,63 @@ float prox_distance(POINT ptFrom, const POSITION& from, POINT ptTo) {
   nv_CalcDistance(&from, &to, course, &nm);
   return static_cast<float>(dConvertToInternal(nm, D_DISTANCE, U_NAUT_MILES));
 }
+
+// A point whose distance and course the conversions take as they are.
+bool prox_in_range(POINT pt) {
+  const S64 y = std::llabs(S64{pt.y});
+  return y <= NV_Y_LIMIT_BEARING && y <= NV_Y_AT_MAX_LATITUDE && std::llabs(S64{pt.x}) <= NV_X_LIMIT;
+}
+
+// Off the east-west directions a candidate's distance is its latitude
+// difference over the course's cosine, never less than the difference: one
+// above row yHi or below row yLo (Mercator metres) is at least `metres` away
+// and cannot be nearer than the farthest flag kept. Near east or west the
+// distance goes by the longitude instead, and those candidates are measured.
+struct ProxBand {
+  S64 yLo = 0, yHi = 0;
+};
+
+// The first row from which (upwards, or downwards) every latitude is at
+// least as far north (or south) as `lat`; beyond the last row none is.
+S64 prox_row_beyond(double lat, bool north) {
+  constexpr S64 kNever = S64{1} << 40;
+  if (north ? lat >= NV_MAX_LATITUDE : lat <= -NV_MAX_LATITUDE) return north ? kNever : -kNever;
+  const POSITION at{std::clamp(lat, -NV_MAX_LATITUDE, NV_MAX_LATITUDE), 0.0};
+  POINT row{};
+  nv_DegrToMeter(&at, &row);
+  // Two metres on (a ten-thousandth of a second of latitude, far more than
+  // the conversions' rounding), then as far as the conversion back agrees.
+  S64 y = S64{row.y} + (north ? 2 : -2);
+  for (S64 step = 1; step < (S64{1} << 24); step *= 2, y += north ? step : -step) {
+    if (std::llabs(y) > NV_Y_AT_MAX_LATITUDE) return north ? kNever : -kNever;
+    const POINT pt{0, static_cast<S32>(y)};
+    POSITION back{};
+    nv_MeterToDegr(&pt, &back);
+    if (north ? back.lat >= lat : back.lat <= lat) return y;
+  }
+  return north ? kNever : -kNever;
+}
+
+ProxBand prox_band(const POSITION& from, float fMetres) {
+  // The latitude difference of the distance, a millionth more: the
+  // conversions and the distance's rounding to single precision lose less.
+  const double nm = dConvertFromInternal(fMetres, D_DISTANCE, U_NAUT_MILES) * (1.0 + 1e-6);
+  const double dlat = nm / 60.0;
+  return ProxBand{prox_row_beyond(from.lat - dlat, false), prox_row_beyond(from.lat + dlat, true)};
+}
+
+// Whether the candidate at ptTo is surely at least as far from ptFrom as the
+// band's distance (both points in range).
+bool prox_beyond(const ProxBand& band, POINT ptFrom, POINT ptTo) {
+  if (S64{ptTo.y} > band.yLo && S64{ptTo.y} < band.yHi) return false;
+  if (!prox_in_range(ptTo)) return false;
+  S64 dx = S64{ptTo.x} - ptFrom.x;
+  if (std::llabs(dx) > NV_X_LIMIT) dx = dx > 0 ? dx - NV_X_WRAP : dx + NV_X_WRAP;
+  const S64 dy = S64{ptTo.y} - ptFrom.y;
+  // More than 5.5 degrees off east and west (the distance turns to the
+  // longitude within 5): tan 5.5 degrees is 0.09629.
+  return std::fabs(static_cast<double>(dy)) > 0.0963 * std::fabs(static_cast<double>(dx));
+}
 }  // namespace
 
 float T_NAV_fProximityDistance(POINT ptFrom, POINT ptTo) {
@@ -159,32 +216,47 @@ void T_NAV_vRenderProximityFlags(NAV_VIEW_INFO* pNVI) {
   const POINT from = cursor ? pNVI->ptCenterMM : pNVI->ptBoatMM;
   POSITION fromDegrees{};  // the same for every candidate
   nv_MeterToDegr(&from, &fromDegrees);
+  // The nearest flags in the order of a stable sort: by distance, then by
+  // their place in the list; the rest is not drawn. Once as many are kept
+  // as get flags, a candidate beyond the band of the farthest kept is not
+  // measured (it would not be kept).
+  std::array<U32, T_NAV_PROXIMITY_FLAGS> nearest{};
+  U32 kept = 0;
   U32 n = 0;
   bool unordered = false;
-  for (U32 i = 0; i < count; ++i) {
-    // A slot freed since it was listed has no place to flag.
-    const WAYPOINT* w = T_NAV_pGetWaypoint(s_ProxTable[i]);
-    if (w == nullptr) continue;
-    const float d = prox_distance(from, fromDegrees, w->pt);
-    unordered = unordered || std::isnan(d);
-    nodes[n++] = WP_NODE{d, d, w->pt};
-  }
+  auto gather = [&](bool reject) {
+    const bool banded = reject && prox_in_range(from);
+    ProxBand band{};
+    kept = 0;
+    n = 0;
+    for (U32 i = 0; i < count; ++i) {
+      // A slot freed since it was listed has no place to flag.
+      const WAYPOINT* w = T_NAV_pGetWaypoint(s_ProxTable[i]);
+      if (w == nullptr) continue;
+      if (banded && kept == T_NAV_PROXIMITY_FLAGS && prox_beyond(band, from, w->pt)) continue;
+      const float d = prox_distance(from, fromDegrees, w->pt);
+      unordered = unordered || std::isnan(d);
+      nodes[n] = WP_NODE{d, d, w->pt};
+      if (!unordered) {
+        U32 at = kept;
+        while (at > 0 && d < nodes[nearest[at - 1]].fDistToBoat) --at;
+        if (at < T_NAV_PROXIMITY_FLAGS) {
+          if (kept < T_NAV_PROXIMITY_FLAGS) ++kept;
+          for (U32 j = kept - 1; j > at; --j) nearest[j] = nearest[j - 1];
+          nearest[at] = n;
+          if (banded && kept == T_NAV_PROXIMITY_FLAGS) band = prox_band(fromDegrees, nodes[nearest[kept - 1]].fDistToBoat);
+        }
+      }
+      ++n;
+    }
+  };
+  gather(true);
+  // A distance that is no number leaves the order to the sort as it stands,
+  // of every candidate.
+  if (unordered) gather(false);
   if (unordered) {
-    // A distance that is no number leaves the order to the sort as it stands.
     std::qsort(nodes, n, sizeof(WP_NODE), cursor ? T_NAV_iProximitySortCenter : T_NAV_iProximitySortBoat);
   } else {
-    // The nearest flags in the order of a stable sort: by distance, then by
-    // their place in the list; the rest is not drawn.
-    std::array<U32, T_NAV_PROXIMITY_FLAGS> nearest{};
-    U32 kept = 0;
-    for (U32 i = 0; i < n; ++i) {
-      U32 at = kept;
-      while (at > 0 && nodes[i].fDistToBoat < nodes[nearest[at - 1]].fDistToBoat) --at;
-      if (at >= T_NAV_PROXIMITY_FLAGS) continue;
-      if (kept < T_NAV_PROXIMITY_FLAGS) ++kept;
-      for (U32 j = kept - 1; j > at; --j) nearest[j] = nearest[j - 1];
-      nearest[at] = i;
-    }
     std::array<WP_NODE, T_NAV_PROXIMITY_FLAGS> chosen{};
     for (U32 j = 0; j < kept; ++j) chosen[j] = nodes[nearest[j]];
     std::copy(chosen.begin(), chosen.begin() + kept, nodes);

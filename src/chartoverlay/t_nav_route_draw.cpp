@@ -223,18 +223,12 @@ void render_label(const ROUTE& route, POINT P, NAV_VIEW_INFO* pNVI, BOOLEAN bHig
   }
   const COLOR outline =
       gCOLOR_pcolColorTable[text == gCOLOR_pcolColorTable[kCurrentLegEntry] ? kTravelledEntry : kCurrentLegEntry];
-  static constexpr S32 kOutline[4][2] = {{-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
-  // The name drawing may widen the text and moves the anchor: each copy gets
-  // its own.
-  auto put = [&](COLOR colour, S32 dx, S32 dy) {
-    char copy[kNameBytes];
-    std::memcpy(copy, name, sizeof copy);
-    POINT at{A.x + dx, A.y + dy};
-    h.T_NAV_EDIT_vRenderWyptRteTrkName(bitmap, colour, &at, font, reinterpret_cast<BYTE*>(copy));
-  };
-  const G_TRUETYPE_TEXT_BATCH together;  // the outline and the fill blended in one pass
-  for (const auto& d : kOutline) put(outline, d[0], d[1]);
-  put(text, 0, 0);
+  // The four outline copies and the fill, blended in one pass; the name
+  // drawing moves the anchors: each copy gets its own.
+  POINT at[5] = {{A.x - 1, A.y - 1}, {A.x + 1, A.y + 1}, {A.x - 1, A.y + 1}, {A.x + 1, A.y - 1}, A};
+  const COLOR colours[5] = {outline, outline, outline, outline, text};
+  const G_TRUETYPE_TEXT_BATCH together;
+  h.T_NAV_EDIT_vRenderWyptRteTrkNameCopies(bitmap, colours, at, 5, font, reinterpret_cast<const BYTE*>(name), sizeof name);
 }
 
 }  // namespace

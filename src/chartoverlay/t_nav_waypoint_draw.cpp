@@ -240,10 +240,14 @@ void T_NAV_vRenderWaypointInFrame(S32 nIndex, WAYPOINT* pWaypoint, NAV_VIEW_INFO
   const COLOR fill = gCOLOR_pcolColorTable[dark ? kWaypointOutlineEntry : kWaypointTextEntry];
   const FONT_DEF* font = wpt_font14(U_WSTRING_bIsUnicodeLanguage() != FALSE);
   const POINT N{at.px + iw / 2 + 1, at.py - 9};
-  static constexpr S32 kOutline[4][2] = {{-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
-  const G_TRUETYPE_TEXT_BATCH together;  // the outline and the fill blended in one pass
-  for (const auto& d : kOutline) wpt_put_name(bitmap, outline, POINT{N.x + d[0], N.y + d[1]}, font, text);
-  wpt_put_name(bitmap, fill, N, font, text);
+  // The four outline copies and the fill, blended in one pass.
+  POINT copies[5] = {{N.x - 1, N.y - 1}, {N.x + 1, N.y + 1}, {N.x - 1, N.y + 1}, {N.x + 1, N.y - 1}, N};
+  const COLOR colours[5] = {outline, outline, outline, outline, fill};
+  char copy[kWptNameBytes * 2] = {};
+  std::memcpy(copy, text, kWptNameBytes);
+  const G_TRUETYPE_TEXT_BATCH together;
+  CHARTOVERLAY_hooks().T_NAV_EDIT_vRenderWyptRteTrkNameCopies(bitmap, colours, copies, 5, font,
+                                                              reinterpret_cast<const BYTE*>(copy), sizeof copy);
 }
 
 void T_NAV_vRenderCursorWaypoint(NAV_VIEW_INFO* pNVI, BOOLEAN /*bRadar*/) {

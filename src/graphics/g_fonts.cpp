@@ -144,14 +144,26 @@ U32 G_STRING_u32GetWidth(const FONT_DEF* pFont, const BYTE* pString) {
   return w;
 }
 
+void G_STRING_vPutCopies(BITMAP* pDest, const COLOR* pColours, POINT* pAnchors, U32 u32Copies, const FONT_DEF* pFont,
+                         const BYTE* pString) {
+  if (pString == nullptr || pColours == nullptr || pAnchors == nullptr) return;
+  const char* prefix = nullptr;
+  const char* rest = nullptr;
+  if (!split_prefix(pString, &prefix, &rest)) {
+    if (U_WSTRING_u32w_strlen(reinterpret_cast<const char*>(pString), FALSE) == 0) return;
+    G_TRUETYPE_M_vPutCopies(pDest, reinterpret_cast<const char*>(pString), pAnchors, pColours, u32Copies, pFont);
+    return;
+  }
+  const G_TRUETYPE_TEXT_BATCH together;
+  for (U32 i = 0; i < u32Copies; ++i) G_STRING_vPut(pDest, pColours[i], &pAnchors[i], pFont, pString);
+}
+
 void G_STRING_vPutWithOutline(BITMAP* pDest, COLOR colorFont, POINT* pAnchor, const FONT_DEF* pFont,
                               const BYTE* pString, COLOR colorOutline) {
-  static constexpr int kOffsets[4][2] = {{-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
   const G_DRAWLOG_TEXT_GROUP one_text(true);
-  const G_TRUETYPE_TEXT_BATCH together;
-  for (const auto& d : kOffsets) {
-    POINT moved{pAnchor->x + d[0], pAnchor->y + d[1]};
-    G_STRING_vPut(pDest, colorOutline, &moved, pFont, pString);
-  }
-  G_STRING_vPut(pDest, colorFont, pAnchor, pFont, pString);
+  POINT at[5] = {{pAnchor->x - 1, pAnchor->y - 1}, {pAnchor->x + 1, pAnchor->y + 1}, {pAnchor->x - 1, pAnchor->y + 1},
+                 {pAnchor->x + 1, pAnchor->y - 1}, *pAnchor};
+  const COLOR colours[5] = {colorOutline, colorOutline, colorOutline, colorOutline, colorFont};
+  G_STRING_vPutCopies(pDest, colours, at, 5, pFont, pString);
+  *pAnchor = at[4];
 }

@@ -65,6 +65,11 @@ U32 G_FONTS_u32GetWidth(const FONT_DEF* pFont, BYTE ucCharacter);
 // and measures 0. Drawing moves the anchor's x to the end of the text.
 void G_STRING_vPut(BITMAP* pDest, COLOR colorFont, POINT* pAnchor, const FONT_DEF* pFont, const BYTE* pString);
 U32 G_STRING_u32GetWidth(const FONT_DEF* pFont, const BYTE* pString);
+// The text at each anchor in turn with its colour, as that many
+// G_STRING_vPut would draw it, in one batch of texts (one look-up of the
+// text when it has no waypoint-icon prefix).
+void G_STRING_vPutCopies(BITMAP* pDest, const COLOR* pColours, POINT* pAnchors, U32 u32Copies, const FONT_DEF* pFont,
+                         const BYTE* pString);
 // The text four times in the outline colour at the anchor moved by (-1,-1),
 // (+1,+1), (-1,+1), (+1,-1), then in the text colour at the anchor, which
 // alone moves the caller's anchor.

@@ -247,8 +247,10 @@ struct GlyphRun {
   S32 allLow = 0, allTop = 0;
   bool hasInk = false;
   S32 inkLow = 0, inkTop = 0, inkLeft = 0, inkRight = 0;
-  // The last composition of several puts of this run (see TextBatch).
+  // The last composition of several puts of this run (see TextBatch), and
+  // when it last drew (the cache's count of composite draws).
   mutable std::unique_ptr<Composite> composite;
+  mutable U64 lastDrawn = 0;
 };
 struct GlyphKey {
   const void* font;
@@ -269,6 +271,13 @@ struct RunCache {
   std::unordered_map<GlyphKey, CachedGlyph, GlyphKeyHash> glyphs;  // node-based: the bytes stay put
   size_t glyphBytes = 0;
   size_t compositeBytes = 0;
+  // How many runs hold a composite; composite draws so far; while
+  // `drawnSince` holds, no composite last drew before `oldestDrawn` (the
+  // runs are then not searched for one to drop).
+  size_t composed = 0;
+  U64 compositeDraws = 0;
+  bool drawnSince = false;
+  U64 oldestDrawn = 0;
   // Counts the forgettings: a run kept across a release of the mutex is
   // still the one looked up while this is unchanged.
   U64 generation = 0;
@@ -293,6 +302,8 @@ void forget_runs() {
   c.glyphs.clear();
   c.glyphBytes = 0;
   c.compositeBytes = 0;
+  c.composed = 0;
+  c.drawnSince = false;
   c.last = nullptr;
   ++c.generation;
   s_u64RunsForgotten.store(c.generation);
@@ -469,8 +480,14 @@ bool draw_glyph(BITMAP* b, S32 pen, PIXEL base_y, const GLYPH_BITMAP& sb, COLOR 
 // that no longer depends on what lay under it; the others keep their blends.
 
 constexpr int kMaxBatchPuts = 8;
-// A composite of a name of six glyphs at nominal size 14 takes some 5 KB;
-// a full chart pane shows a few hundred names.
+// A composite of a name of six glyphs at nominal size 14 takes some 3 KB;
+// a full chart pane shows a few hundred names. Past the bound the composites
+// not drawn for twice as many composite draws as there are composites go,
+// the longest undrawn first; while none is that old a new set of puts is
+// drawn put after put and not kept. So names drawn at every frame stay
+// composed whatever passes once (readouts that change), and a pane of more
+// names than the bound holds keeps the ones it holds instead of making every
+// name again at every frame.
 constexpr size_t kMaxCompositeBytes = 4 * 1024 * 1024;
 constexpr size_t kKeptSteps = 8192;  // pixels of the box whose work lists stay between compositions
 
@@ -669,6 +686,13 @@ size_t text_bytes(const char* pText) {
 
 std::array<S32, 4> clip_of(const BITMAP* b) { return {b->s32ClipLeft, b->s32ClipRight, b->s32ClipBottom, b->s32ClipTop}; }
 
+void drop_composite(RunCache& c, const GlyphRun& run) {
+  c.compositeBytes -= composite_bytes(*run.composite);
+  --c.composed;
+  c.drawnSince = false;
+  run.composite.reset();
+}
+
 // Draws what the batch keeps, in order; RES_TRUETYPE_FONT held.
 void flush(TextBatch& tb) {
   if (tb.puts.empty()) return;
@@ -704,23 +728,42 @@ void flush(TextBatch& tb) {
     return true;
   };
   const Composite* comp = run->composite.get();
-  if (comp == nullptr || !same_puts(*comp)) {
-    if (comp != nullptr) c.compositeBytes -= composite_bytes(*comp);
-    run->composite.reset();
+  ++c.compositeDraws;
+  if (comp != nullptr && same_puts(*comp)) {
+    // Drawn again: nothing to move (the stamp below is all it takes).
+  } else {
+    if (comp != nullptr) drop_composite(c, *run);
     comp = nullptr;
-    // Past its bound every composite is dropped: a pane's names are made
-    // again once, and texts seen once (readouts that change) do not stay.
+    while (c.compositeBytes > kMaxCompositeBytes && c.composed > 0) {
+      const U64 stale = 2 * c.composed;
+      if (c.drawnSince && c.compositeDraws - c.oldestDrawn <= stale) break;
+      const GlyphRun* oldest = nullptr;
+      for (const auto& kept : c.runs) {
+        if (kept.second.composite != nullptr && (oldest == nullptr || kept.second.lastDrawn < oldest->lastDrawn))
+          oldest = &kept.second;
+      }
+      if (oldest == nullptr) break;
+      if (c.compositeDraws - oldest->lastDrawn <= stale) {
+        c.drawnSince = true;
+        c.oldestDrawn = oldest->lastDrawn;
+        break;
+      }
+      drop_composite(c, *oldest);
+    }
     if (c.compositeBytes > kMaxCompositeBytes) {
-      for (auto& kept : c.runs) kept.second.composite.reset();
-      c.compositeBytes = 0;
+      for (const BatchPut& p : tb.puts) draw_run(tb.bitmap, *run, p.x, p.y, p.colour);
+      tb.puts.clear();
+      return;
     }
     auto made = std::make_unique<Composite>();
     for (const BatchPut& p : tb.puts) made->puts.push_back(BatchPut{p.x - first.x, p.y - first.y, p.colour});
     compose(*run, made.get());
     c.compositeBytes += composite_bytes(*made);
     run->composite = std::move(made);
+    ++c.composed;
     comp = run->composite.get();
   }
+  run->lastDrawn = c.compositeDraws;
   if (comp->apart) {
     for (const BatchPut& p : tb.puts) draw_run(tb.bitmap, *run, p.x, p.y, p.colour);
   } else {
@@ -869,17 +912,20 @@ U32 G_TRUETYPE_M_u32GetWidth(const char* pText, const FONT_DEF* pFontPtr) {
   return width;
 }
 
-void G_TRUETYPE_M_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR colorText, const FONT_DEF* pFontPtr) {
-  if (pText == nullptr) return;
-  if (pAnchor->x < pBmp->s32ClipLeft || pAnchor->x > pBmp->s32ClipRight) return;
-  MutexGuard lock(RES_TRUETYPE_FONT);
-  FT_Size size = lookup_size(pFontPtr);
-  if (size == nullptr || pAnchor->x < 0 || pAnchor->x >= pBmp->pixels_wide) return;
+namespace {
+
+// A put whose anchor lies inside the clip rectangle's columns, with the
+// font's size; RES_TRUETYPE_FONT held. *known is the text's run as last
+// looked up (or nullptr), and becomes it.
+void put_locked(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR colorText, const FONT_DEF* pFontPtr,
+                FT_Size size, const GlyphRun** known) {
+  if (pAnchor->x < 0 || pAnchor->x >= pBmp->pixels_wide) return;
   const PIXEL base_y = pAnchor->y;
   G_DRAWLOG_BOX box;
   G_DRAWLOG_BOX* ink = DRAW_LOG_bOn() != FALSE ? &box : nullptr;
   S32 pen = pAnchor->x;
-  const GlyphRun* run = glyph_run(pText, pFontPtr, size);
+  const GlyphRun* run = *known != nullptr ? *known : glyph_run(pText, pFontPtr, size);
+  *known = nullptr;
   TextBatch& tb = t_batch;
   if (tb.depth > 0 && ink == nullptr) {
     const bool fits = run != nullptr && run_inside(*run, pBmp, pAnchor->x, base_y);
@@ -909,6 +955,7 @@ void G_TRUETYPE_M_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR co
       }
       tb.puts.push_back(BatchPut{pAnchor->x, base_y, colorText});
       if (s_bMove.load()) pAnchor->x = pen + run->advance;
+      *known = run;
       return;
     }
   } else if (!tb.puts.empty()) {
@@ -931,6 +978,34 @@ void G_TRUETYPE_M_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR co
   }
   if (ink != nullptr) G_DRAWLOG_vText(pBmp, box, pText, U_WSTRING_bIsUnicodeLanguage());
   if (s_bMove.load()) pAnchor->x = pen;
+  *known = run;
+}
+
+}  // namespace
+
+void G_TRUETYPE_M_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR colorText, const FONT_DEF* pFontPtr) {
+  if (pText == nullptr) return;
+  if (pAnchor->x < pBmp->s32ClipLeft || pAnchor->x > pBmp->s32ClipRight) return;
+  MutexGuard lock(RES_TRUETYPE_FONT);
+  FT_Size size = lookup_size(pFontPtr);
+  if (size == nullptr) return;
+  const GlyphRun* run = nullptr;
+  put_locked(pBmp, pText, pAnchor, colorText, pFontPtr, size, &run);
+}
+
+void G_TRUETYPE_M_vPutCopies(BITMAP* pBmp, const char* pText, POINT* pAnchors, const COLOR* pColours, U32 u32Copies,
+                             const FONT_DEF* pFontPtr) {
+  if (pText == nullptr || u32Copies == 0) return;
+  const G_TRUETYPE_TEXT_BATCH together;
+  MutexGuard lock(RES_TRUETYPE_FONT);
+  FT_Size size = lookup_size(pFontPtr);
+  if (size == nullptr) return;
+  const GlyphRun* run = nullptr;
+  for (U32 i = 0; i < u32Copies; ++i) {
+    POINT* at = &pAnchors[i];
+    if (at->x < pBmp->s32ClipLeft || at->x > pBmp->s32ClipRight) continue;
+    put_locked(pBmp, pText, at, pColours[i], pFontPtr, size, &run);
+  }
 }
 
 G_TRUETYPE_TEXT_BATCH::G_TRUETYPE_TEXT_BATCH() { ++t_batch.depth; }
@@ -960,6 +1035,13 @@ void G_TRUETYPE_vResetForTests() {
 U32 G_TRUETYPE_u32CompositeBytesForTests() {
   MutexGuard lock(RES_TRUETYPE_FONT);
   return static_cast<U32>(run_cache().compositeBytes);
+}
+
+BOOLEAN G_TRUETYPE_bComposedForTests(const char* pText, const FONT_DEF* pFontPtr) {
+  MutexGuard lock(RES_TRUETYPE_FONT);
+  FT_Size size = lookup_size(pFontPtr);
+  const GlyphRun* run = size != nullptr ? glyph_run(pText, pFontPtr, size) : nullptr;
+  return run != nullptr && run->composite != nullptr ? TRUE : FALSE;
 }
 
 U32 G_TRUETYPE_u32FreeTypeAllocationsForTests() { return s_u32FreeTypeAllocations.load(); }

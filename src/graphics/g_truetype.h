@@ -73,6 +73,12 @@ U32 G_TRUETYPE_M_u32GetWidth(const char* pText, const FONT_DEF* pFontPtr);
 // moving is on (the default) the anchor's x becomes the pen position after
 // the text.
 void G_TRUETYPE_M_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR colorText, const FONT_DEF* pFontPtr);
+// The text put at each anchor in turn with its colour, as that many
+// G_TRUETYPE_M_vPut inside one G_TRUETYPE_TEXT_BATCH would put it (each
+// anchor moves as that put moves it), with the engine's lock taken and the
+// text looked up once.
+void G_TRUETYPE_M_vPutCopies(BITMAP* pBmp, const char* pText, POINT* pAnchors, const COLOR* pColours, U32 u32Copies,
+                             const FONT_DEF* pFontPtr);
 // While one lives on a thread, the texts that thread puts with
 // G_TRUETYPE_M_vPut are kept and drawn together when the last one ends, as
 // they would have been drawn one after the other: an outline's four copies
@@ -134,6 +140,8 @@ void G_TRUETYPE_vResetForTests();
 // Tests only: the bytes the composed batches of texts hold (at most 4 MiB
 // and one more composite).
 U32 G_TRUETYPE_u32CompositeBytesForTests();
+// Tests only: whether the text in the font holds a composition of puts.
+BOOLEAN G_TRUETYPE_bComposedForTests(const char* pText, const FONT_DEF* pFontPtr);
 // Tests only: how many blocks FreeType has allocated so far.
 U32 G_TRUETYPE_u32FreeTypeAllocationsForTests();
 // Tests only: how many blocks FreeType holds now.

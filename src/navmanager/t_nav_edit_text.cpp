@@ -212,6 +212,42 @@ void T_NAV_EDIT_vRenderWyptRteTrkName(BITMAP* pDest, COLOR colorFont, POINT* pAn
   G_STRING_vPut(pDest, colorFont, pAnchor, pFont, text);
 }
 
+void T_NAV_EDIT_vRenderWyptRteTrkNameCopies(BITMAP* pDest, const COLOR* pColours, POINT* pAnchors, U32 u32Copies,
+                                            const FONT_DEF* pFont, const BYTE* pString, U32 u32StringBytes) {
+  if (pDest == nullptr || pColours == nullptr || pAnchors == nullptr || pFont == nullptr || pString == nullptr) return;
+  // The text drawn, converted and measured once as each copy would have it.
+  std::array<char, kWideRoom + 4> name{};
+  if (wide()) {
+    const U32 room = std::min<U32>(kNameRoom * 2, u32StringBytes);
+    const U32 n = U_WSTRING_u32TextWideLength(reinterpret_cast<const char*>(pString), room);
+    std::memcpy(name.data(), pString, n);
+    U_WSTRING_vReplaceNarrowWithWide(name.data());
+  } else {
+    std::array<char, kNameRoom * 2 + 2> held{};
+    std::memcpy(held.data(), pString, std::min<size_t>(u32StringBytes, kNameRoom * 2));
+    U_WSTRING_vUnicode2Ascii(name.data(), held.data(), kNarrowNameBytes + 1, TRUE);
+  }
+  const BYTE* text = reinterpret_cast<const BYTE*>(name.data());
+  const U32 width = G_STRING_u32GetWidth(pFont, text);
+  // Each copy whole or not at all, eight at a time, the anchors moved back.
+  for (U32 base = 0; base < u32Copies; base += 8) {
+    std::array<POINT, 8> at{};
+    std::array<COLOR, 8> colour{};
+    std::array<U32, 8> of{};
+    U32 n = 0;
+    for (U32 i = base; i < std::min(u32Copies, base + 8); ++i) {
+      POINT& a = pAnchors[i];
+      a.y += 3;
+      if (clipped_out(pDest, &a) || static_cast<S64>(a.x) + width > pDest->s32ClipRight) continue;
+      at[n] = a;
+      colour[n] = pColours[i];
+      of[n++] = i;
+    }
+    G_STRING_vPutCopies(pDest, colour.data(), at.data(), n, pFont, text);
+    for (U32 k = 0; k < n; ++k) pAnchors[of[k]] = at[k];
+  }
+}
+
 U32 T_NAV_EDIT_u32GetWidthWaypointName(const FONT_DEF* pFont, const BYTE* pString) {
   if (pFont == nullptr || pString == nullptr) return 0;
   const U32 lang = nCurrentLanguage();

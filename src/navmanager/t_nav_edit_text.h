@@ -41,6 +41,12 @@ void T_NAV_vDrawMoreDownTab(BITMAP* pBitmap, const POINT* pAnchor, BOOLEAN bUp, 
 // caller's buffer is left as it is).
 void T_NAV_EDIT_vRenderWyptRteTrkName(BITMAP* pDest, COLOR colorFont, POINT* pAnchor, const FONT_DEF* pFont,
                                       BYTE* pString);
+// The name at each anchor with its colour, as that many
+// T_NAV_EDIT_vRenderWyptRteTrkName calls would draw it, converted and
+// measured once and its copies put at once (the name's buffer holds
+// u32StringBytes).
+void T_NAV_EDIT_vRenderWyptRteTrkNameCopies(BITMAP* pDest, const COLOR* pColours, POINT* pAnchors, U32 u32Copies,
+                                            const FONT_DEF* pFont, const BYTE* pString, U32 u32StringBytes);
 U32 T_NAV_EDIT_u32GetWidthWaypointName(const FONT_DEF* pFont, const BYTE* pString);
 // The fixed word of a code in the current language: its width (2 for a code
 // not in the table), and drawn (a code not in the table only moves the

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "chartoverlay/chartoverlay_hooks.h"
@@ -103,6 +105,62 @@ TEST_F(PlainNames, DrawnWholeOrNotAtAllAtTheClipBounds) {
   POINT anchor{60, 40};
   d.T_NAV_EDIT_vRenderWyptRteTrkName(&bitmap_, 0xFFFF, &anchor, font, name);
   EXPECT_TRUE(any_pixel());
+}
+
+// Copies of a plain name drawn at once: the pixels and anchors of the plain
+// name drawn at each anchor in turn, at every clip bound; ten copies (more
+// than are put together).
+TEST_F(PlainNames, CopiesAreThePlainNameDrawnAtEachAnchorInTurn) {
+  const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
+  BYTE name[] = "ABC";
+  const FONT_DEF* font = myriad_pro_bold_size14_font_def_ptr;
+  const S32 w = static_cast<S32>(G_STRING_u32GetWidth(font, name));
+  const std::vector<POINT> starts = {{19, 40}, {20, 40},     {21, 40},     {180 - w, 40}, {181 - w, 40},
+                                     {60, 6},  {60, 7},      {60, 87},     {60, 88},      {100, 50}};
+  std::vector<COLOR> colours;
+  for (size_t i = 0; i < starts.size(); ++i) colours.push_back(static_cast<COLOR>(0x1111 * (i + 1)));
+  std::vector<POINT> want = starts;
+  for (size_t i = 0; i < want.size(); ++i) d.T_NAV_EDIT_vRenderWyptRteTrkName(&bitmap_, colours[i], &want[i], font, name);
+  const std::vector<U32> apart = pixels_;
+  std::fill(pixels_.begin(), pixels_.end(), 0u);
+  std::vector<POINT> got = starts;
+  d.T_NAV_EDIT_vRenderWyptRteTrkNameCopies(&bitmap_, colours.data(), got.data(), static_cast<U32>(got.size()), font, name,
+                                           sizeof name);
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(want[i].x, got[i].x) << i;
+    EXPECT_EQ(want[i].y, got[i].y) << i;
+  }
+  EXPECT_TRUE(any_pixel());
+  EXPECT_TRUE(apart == pixels_);
+}
+
+// With another name drawing in the table, the copies go through it one by
+// one, each with a buffer of its own holding the name.
+std::vector<std::pair<std::string, POINT>> s_drawnNames;
+void record_name(BITMAP*, COLOR, POINT* pAnchor, const FONT_DEF*, BYTE* pString) {
+  s_drawnNames.emplace_back(reinterpret_cast<const char*>(pString), *pAnchor);
+  pString[0] = 'X';  // a drawing that changes its buffer changes no other copy's
+  pAnchor->x += 100;
+}
+
+TEST(ChartoverlayHookDefaults, NameCopiesGoThroughTheTablesNameDrawing) {
+  test_support::ChartoverlayHookDouble hooks;
+  hooks.table.T_NAV_EDIT_vRenderWyptRteTrkName = record_name;
+  hooks.install();
+  s_drawnNames.clear();
+  const BYTE name[8] = "WP01";
+  POINT at[3] = {{1, 2}, {3, 4}, {5, 6}};
+  const COLOR colours[3] = {1, 2, 3};
+  BITMAP bitmap{};
+  CHARTOVERLAY_hooks().T_NAV_EDIT_vRenderWyptRteTrkNameCopies(&bitmap, colours, at, 3, myriad_pro_bold_size14_font_def_ptr,
+                                                              name, sizeof name);
+  ASSERT_EQ(s_drawnNames.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(s_drawnNames[i].first, "WP01") << i;
+    EXPECT_EQ(s_drawnNames[i].second.x, static_cast<S32>(2 * i + 1)) << i;
+    EXPECT_EQ(at[i].x, static_cast<S32>(2 * i + 101)) << i;
+  }
+  EXPECT_EQ(name[0], 'W');
 }
 
 BOOLEAN always_in_view(const POINT*, U32, NAV_VIEW_INFO*) { return TRUE; }

@@ -358,6 +358,66 @@ TEST_F(ProximityTest, FlagOfAWaypointAcrossTheDateLineIsPlacedEastOfTheCentre) {
   EXPECT_EQ(differences(), 0);
 }
 
+// Many candidates: the flags are those of every candidate measured and the
+// ten nearest taken by a stable sort, from the equator to the latitude
+// limit, across the date line, with candidates in rows and columns through
+// the boat (the directions where the distance turns to the longitude) and
+// spread over twenty panes around it.
+TEST_F(ProximityTest, ManyCandidatesGetTheFlagsOfTheTenNearestOfAllMeasured) {
+  struct Case {
+    const char* what;
+    double lat, lon;
+    S32 spread;  // pixels (Mercator metres) either side of the boat
+  } const cases[] = {{"mid latitude", 41.0, 9.0, 400},  {"equator", 0.0, -30.0, 380},
+                     {"south", -55.0, 120.0, 300},       {"high north", 79.99, 20.0, 400},
+                     {"date line", 12.0, 179.9999, 390}, {"wide", 60.0, -5.0, 4000}};
+  scale(12);
+  for (const Case& k : cases) {
+    for (const unsigned seed : {77u, 78u, 79u, 80u}) {
+      SCOPED_TRACE(std::string(k.what) + " seed " + std::to_string(seed));
+      clear_store();
+      T_NAV_vClearProximityList();
+      pane_.clear();
+      expected_.clear();
+      view_.ptCenterMM = overlay_test::mercator(k.lat, k.lon);
+      view_.ptBoatMM = view_.ptCenterMM;
+      std::mt19937 rng(seed);
+      std::uniform_int_distribution<S32> d(-k.spread, k.spread), near(-25, 25);
+      std::vector<POINT> mms;
+      for (U16 i = 0; i < 200; ++i) {
+        S32 dx = d(rng), dy = d(rng);
+        if (i % 20 == 1) dy = near(rng) / 8;             // a row through the boat
+        if (i % 20 == 2) dx = near(rng) / 8;             // a column through the boat
+        if (i % 20 == 3) dy = dx / 11 + near(rng) / 12;  // about five degrees off east and west
+        POINT mm{view_.ptBoatMM.x + dx, view_.ptBoatMM.y + dy};
+        if (mm.x > NV_X_LIMIT) mm.x -= NV_X_WRAP;
+        put_mm(static_cast<U16>(i), mm);
+        mms.push_back(mm);
+        ASSERT_TRUE(T_NAV_bAddProximityCandidate(i));
+      }
+      T_NAV_vRenderProximityFlags(&view_);
+      ASSERT_EQ(T_NAV_u32GetProximityCount(), 10u);
+      std::vector<std::pair<float, size_t>> all;
+      for (size_t i = 0; i < mms.size(); ++i) all.emplace_back(T_NAV_fProximityDistance(view_.ptBoatMM, mms[i]), i);
+      std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      // Drawn at their pixels east or west of the centre, the short way.
+      NAV_VIEW_INFO v = view_;
+      v.pBitmap = &expected_.bitmap;
+      for (size_t j = 10; j-- > 0;) {
+        const POINT mm = mms[all[j].second];
+        S64 dx = S64{mm.x} - view_.ptCenterMM.x;
+        if (dx > NV_X_LIMIT) dx -= NV_X_WRAP;
+        if (dx < -NV_X_LIMIT) dx += NV_X_WRAP;
+        POINT p{static_cast<S32>(dx), mm.y - view_.ptCenterMM.y};
+        U_NAV_vConvertMMToPixel(&p, &view_.RotContext, view_.CenterOffset, view_.nPixelsPerMMM);
+        T_NAV_vDrawProximityFlag(&v, &p, all[j].first);
+      }
+      EXPECT_FALSE(expected_.blank());
+      EXPECT_EQ(differences(), 0);
+    }
+  }
+}
+
 // GeographicLib's rhumb-line solution picks the same ten (candidates at
 // least 2 % apart) and agrees with each flag's distance within 1 %.
 TEST_F(ProximityTest, ChoiceAndDistancesAgreeWithRhumbSolve) {

@@ -1097,6 +1097,125 @@ TEST_F(TextBatch, ManyNamesKeepTheCompositesWithinTheirBound) {
   expect_same(outlined("WP0000", f14, {30, 30}, 0xF800, 0x001F), "after the bound");
 }
 
+// Names drawn again and again (a pane's, frame after frame) keep their
+// composites while texts drawn once pass by beyond the bound: the ones not
+// drawn for longest go.
+TEST_F(TextBatch, NamesDrawnAtEveryFrameStayComposedWhileTextsSeenOncePassTheBound) {
+  Canvas c(kW, kH);
+  char name[16];
+  int once = 0;
+  for (int frame = 0; frame < 12; ++frame) {
+    for (int i = 0; i < 300; ++i) {
+      std::snprintf(name, sizeof name, "PN%04d", i);
+      draw(c, outlined(name, f14, {30, 30}, 0xF800, 0x001F), true);
+    }
+    for (int i = 0; i < 250; ++i, ++once) {
+      std::snprintf(name, sizeof name, "RD%05d", once);
+      draw(c, outlined(name, f14, {30, 30}, 0xF800, 0x001F), true);
+    }
+    for (int i = 0; i < 300; ++i) {
+      std::snprintf(name, sizeof name, "PN%04d", i);
+      ASSERT_EQ(TRUE, G_TRUETYPE_bComposedForTests(name, f14)) << name << " frame " << frame;
+    }
+    EXPECT_LE(G_TRUETYPE_u32CompositeBytesForTests(), 4u * 1024 * 1024 + 64 * 1024);
+    // Once texts drawn once have gone undrawn long enough, the newest one
+    // takes the place of the oldest.
+    if (frame >= 7) {
+      std::snprintf(name, sizeof name, "RD%05d", once - 1);
+      EXPECT_EQ(TRUE, G_TRUETYPE_bComposedForTests(name, f14)) << name << " frame " << frame;
+    }
+  }
+  // Past the bound: the first texts seen once are gone, the last are kept.
+  EXPECT_GT(G_TRUETYPE_u32CompositeBytesForTests(), 3u * 1024 * 1024);
+  EXPECT_EQ(FALSE, G_TRUETYPE_bComposedForTests("RD00000", f14));
+  std::snprintf(name, sizeof name, "RD%05d", once - 1);
+  EXPECT_EQ(TRUE, G_TRUETYPE_bComposedForTests(name, f14));
+  expect_same(outlined("PN0000", f14, {30, 30}, 0xF800, 0x001F), "a kept name");
+  expect_same(outlined("RD00000", f14, {30, 30}, 0xF800, 0x001F), "a name composed again");
+}
+
+// More names than the bound holds, drawn frame after frame: the ones kept
+// stay kept and the others are drawn put after put, the same pixels, instead
+// of every name made again at every frame.
+TEST_F(TextBatch, APaneOfMoreNamesThanTheBoundHoldsKeepsTheOnesItHolds) {
+  Canvas c(kW, kH);
+  char name[16];
+  constexpr int kNames = 1600;
+  std::vector<BOOLEAN> kept(kNames, FALSE);
+  for (int frame = 0; frame < 3; ++frame) {
+    for (int i = 0; i < kNames; ++i) {
+      std::snprintf(name, sizeof name, "WN%04d", i);
+      // No name kept at the end of the frame before goes meanwhile.
+      if (frame > 0) {
+        ASSERT_EQ(kept[i], G_TRUETYPE_bComposedForTests(name, f14)) << name << " frame " << frame;
+      }
+      draw(c, outlined(name, f14, {30, 30}, 0xF800, 0x001F), true);
+    }
+    int held = 0;
+    for (int i = 0; i < kNames; ++i) {
+      std::snprintf(name, sizeof name, "WN%04d", i);
+      const BOOLEAN now = G_TRUETYPE_bComposedForTests(name, f14);
+      held += now != FALSE;
+      if (frame > 0) {
+        ASSERT_EQ(kept[i], now) << name << " frame " << frame;
+      }
+      kept[i] = now;
+    }
+    EXPECT_GT(held, kNames / 2);
+    EXPECT_LT(held, kNames);
+  }
+  expect_same(outlined("WN0001", f14, {30, 30}, 0xF800, 0x001F), "a kept name");
+  std::snprintf(name, sizeof name, "WN%04d", kNames - 1);
+  expect_same(outlined(name, f14, {30, 30}, 0xF800, 0x001F), "a name drawn put after put");
+}
+
+// Copies put at once: the pixels and the anchors of the same puts one after
+// the other, for one copy and more than one batch keeps, with copies whose
+// anchors leave the clip rectangle or the bitmap, and in an open batch.
+TEST_F(TextBatch, CopiesPutAtOnceAreTheirPutsOneAfterTheOther) {
+  struct Case {
+    const char* what;
+    S32 copies;
+    POINT at;
+    Clip clip;
+    bool inBatch;
+  } const cases[] = {{"one", 1, {30, 30}, kWhole, false},          {"five", 5, {30, 30}, kWhole, false},
+                     {"nine", 9, {30, 30}, kWhole, false},         {"left edge", 5, {0, 30}, kWhole, false},
+                     {"right edge", 5, {kW - 44, 30}, kWhole, false}, {"top", 5, {40, kH - 14}, kWhole, false},
+                     {"bottom", 5, {40, 3}, kWhole, false},        {"clip left", 5, {30, 30}, {30, 0, kW - 1, kH - 1}, false},
+                     {"clip right", 5, {30, 30}, {0, 0, 60, kH - 1}, false}, {"in a batch", 5, {30, 30}, kWhole, true}};
+  for (const Case& k : cases) {
+    std::vector<Put> puts;
+    std::vector<POINT> anchors;
+    std::vector<COLOR> colours;
+    for (S32 i = 0; i < k.copies; ++i) {
+      const POINT at{k.at.x + (i % 3) - 1, k.at.y + (i % 2) * 2 - 1};
+      const COLOR colour = static_cast<COLOR>(0xF800 + 0x0841 * i);
+      puts.push_back(Put{"WP0042", f14, at, colour});
+      anchors.push_back(at);
+      colours.push_back(colour);
+    }
+    Canvas apart(kW, kH), together(kW, kH), blank(kW, kH);
+    const std::vector<POINT> want = draw(apart, puts, false, k.clip);
+    draw(together, {}, false, k.clip);
+    {
+      std::optional<G_TRUETYPE_TEXT_BATCH> batch;
+      if (k.inBatch) batch.emplace();
+      G_TRUETYPE_M_vPutCopies(&together.bmp, "WP0042", anchors.data(), colours.data(), static_cast<U32>(k.copies), f14);
+    }
+    for (S32 i = 0; i < k.copies; ++i) {
+      EXPECT_EQ(want[i].x, anchors[i].x) << k.what << " copy " << i;
+      EXPECT_EQ(want[i].y, anchors[i].y) << k.what << " copy " << i;
+    }
+    EXPECT_EQ(0, differences(together, apart, k.what));
+    paint(blank);
+    int changed = 0;
+    for (PIXEL y = 0; y < kH; ++y)
+      for (PIXEL x = 0; x < kW; ++x) changed += blank.at(x, y) != apart.at(x, y);
+    EXPECT_GT(changed, 20) << k.what;
+  }
+}
+
 TEST_F(TextBatch, NestedBatchesDrawWhenTheOutermostEnds) {
   Canvas apart(kW, kH), together(kW, kH), untouched(kW, kH);
   const std::vector<Put> puts = outlined("WP0042", f14, {30, 30}, 0xF800, 0x001F);

@@ -254,6 +254,71 @@ TEST_F(Canvas, NameIsDrawnWholeOrNotAtAll) {
   }
 }
 
+// Copies of a name drawn at once: the pixels and anchors of the same calls
+// one after the other, in a narrow and a wide language, with byte and
+// 16-bit names, copies that end past the clip edge or leave the clip
+// rectangle, and more copies than are put together.
+TEST_F(Canvas, NameCopiesAreTheNameDrawnAtEachAnchorInTurn) {
+  struct Case {
+    const char* what;
+    U32 language;
+    std::vector<char> name;
+    S32 x;  // from the clip edge less the name's width
+    S32 copies;
+  };
+  std::vector<char> byteName{'W', 'P', ' ', '0', '4', '2', 0, 0};
+  const Case cases[] = {{"narrow", LANGUAGE_ENGLISH, byteName, -30, 5},
+                        {"narrow at the edge", LANGUAGE_ENGLISH, byteName, 0, 5},
+                        {"narrow 16-bit", LANGUAGE_ENGLISH, wide_ascii("ABCDEFGHIJKLMN"), -40, 5},
+                        {"narrow, ten copies", LANGUAGE_ENGLISH, byteName, -30, 10},
+                        {"wide", LANGUAGE_KOREAN, wide_ascii("LONGNAME"), -30, 5},
+                        {"wide at the edge", LANGUAGE_KOREAN, wide_ascii("LONGNAME"), 0, 5},
+                        {"wide from bytes", LANGUAGE_KOREAN, byteName, -20, 5}};
+  for (const Case& k : cases) {
+    language_env::set_language(k.language);
+    const FONT_DEF* f = k.language == LANGUAGE_KOREAN ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr;
+    std::vector<char> name = k.name;
+    name.resize(64, 0);
+    make(800);
+    bitmap_.s32ClipRight = 300;
+    // The width the drawing measures: of the text as drawn.
+    S32 w = 0;
+    reference([&](BITMAP* b) {
+      POINT probe{20, 100};
+      std::vector<char> copy = name;
+      T_NAV_EDIT_vRenderWyptRteTrkName(b, entry(1), &probe, f, reinterpret_cast<BYTE*>(copy.data()));
+      w = probe.x - 20;
+    });
+    ASSERT_GT(w, 0) << k.what;
+    std::vector<POINT> start;
+    std::vector<COLOR> colours;
+    for (S32 i = 0; i < k.copies; ++i) {
+      POINT a{300 - w + k.x + (i % 3) - 1, 100 + (i % 2) * 2 - 1};
+      if (i == 7) a.y = -2;  // below the clip rectangle
+      start.push_back(a);
+      colours.push_back(entry(static_cast<U32>(30 + i)));
+    }
+    std::vector<POINT> want = start;
+    const auto pixels = reference([&](BITMAP* b) {
+      for (size_t i = 0; i < want.size(); ++i) {
+        std::vector<char> own = name;
+        T_NAV_EDIT_vRenderWyptRteTrkName(b, colours[i], &want[i], f, reinterpret_cast<BYTE*>(own.data()));
+      }
+    });
+    std::vector<POINT> got = start;
+    const std::vector<char> before = name;
+    T_NAV_EDIT_vRenderWyptRteTrkNameCopies(&bitmap_, colours.data(), got.data(), static_cast<U32>(got.size()), f,
+                                           bytes(name.data()), static_cast<U32>(name.size()));
+    EXPECT_EQ(name, before) << k.what;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(want[i].x, got[i].x) << k.what << " copy " << i;
+      EXPECT_EQ(want[i].y, got[i].y) << k.what << " copy " << i;
+    }
+    EXPECT_TRUE(pixels == pixels_) << k.what;
+    EXPECT_FALSE(untouched()) << k.what;
+  }
+}
+
 TEST_F(Canvas, NarrowLanguageNarrowsA16BitNameTo20Bytes) {
   const FONT_DEF* f = myriad_pro_bold_size17_font_def_ptr;
   std::vector<char> w16 = wide_ascii("ABCDEFGHIJKLMN");
