@@ -44,26 +44,8 @@ void name_copies(BITMAP* pDest, const COLOR* pColours, POINT* pAnchors, U32 u32C
     return;
   }
   const U32 width = G_STRING_u32GetWidth(pFont, pString);
-  // The copies drawn whole, eight at a time, their anchors moved back.
-  for (U32 base = 0; base < u32Copies; base += 8) {
-    std::array<POINT, 8> at{};
-    std::array<COLOR, 8> colour{};
-    std::array<U32, 8> of{};
-    U32 n = 0;
-    for (U32 i = base; i < std::min(u32Copies, base + 8); ++i) {
-      POINT& a = pAnchors[i];
-      a.y += 3;
-      if (a.x < pDest->s32ClipLeft || a.x > pDest->s32ClipRight || a.y < pDest->s32ClipBottom || a.y > pDest->s32ClipTop) {
-        continue;
-      }
-      if (static_cast<S64>(a.x) + width > pDest->s32ClipRight) continue;
-      at[n] = a;
-      colour[n] = pColours[i];
-      of[n++] = i;
-    }
-    G_STRING_vPutCopies(pDest, colour.data(), at.data(), n, pFont, pString);
-    for (U32 k = 0; k < n; ++k) pAnchors[of[k]] = at[k];
-  }
+  for (U32 i = 0; i < u32Copies; ++i) pAnchors[i].y += 3;
+  G_STRING_vPutCopiesInside(pDest, pColours, pAnchors, u32Copies, pFont, pString, width);
 }
 U32 plain_width(const FONT_DEF* pFont, const BYTE* pString) {
   return pFont != nullptr ? G_STRING_u32GetWidth(pFont, pString) : 0;

@@ -8,6 +8,9 @@
 #include "runtime/u_wstring.h"
 #include "text/phrases.h"
 
+#include <algorithm>
+#include <array>
+
 #define G_FONTS_HANDLE(face, row, n) const FONT_DEF* const face##_size##n##_font_def_ptr = &row[n];
 #define G_FONTS_HANDLES_OF(face, row)                                                                         \
   G_FONTS_HANDLE(face, row, 12)                                                                               \
@@ -156,6 +159,30 @@ void G_STRING_vPutCopies(BITMAP* pDest, const COLOR* pColours, POINT* pAnchors, 
   }
   const G_TRUETYPE_TEXT_BATCH together;
   for (U32 i = 0; i < u32Copies; ++i) G_STRING_vPut(pDest, pColours[i], &pAnchors[i], pFont, pString);
+}
+
+void G_STRING_vPutCopiesInside(BITMAP* pDest, const COLOR* pColours, POINT* pAnchors, U32 u32Copies,
+                               const FONT_DEF* pFont, const BYTE* pString, U32 u32Width) {
+  if (pDest == nullptr || pColours == nullptr || pAnchors == nullptr) return;
+  // Eight at a time, the drawn copies' anchors moved back.
+  for (U32 base = 0; base < u32Copies; base += 8) {
+    std::array<POINT, 8> at{};
+    std::array<COLOR, 8> colour{};
+    std::array<U32, 8> of{};
+    U32 n = 0;
+    for (U32 i = base; i < std::min(u32Copies, base + 8); ++i) {
+      const POINT& a = pAnchors[i];
+      if (a.x < pDest->s32ClipLeft || a.x > pDest->s32ClipRight || a.y < pDest->s32ClipBottom || a.y > pDest->s32ClipTop) {
+        continue;
+      }
+      if (static_cast<S64>(a.x) + u32Width > pDest->s32ClipRight) continue;
+      at[n] = a;
+      colour[n] = pColours[i];
+      of[n++] = i;
+    }
+    G_STRING_vPutCopies(pDest, colour.data(), at.data(), n, pFont, pString);
+    for (U32 k = 0; k < n; ++k) pAnchors[of[k]] = at[k];
+  }
 }
 
 void G_STRING_vPutWithOutline(BITMAP* pDest, COLOR colorFont, POINT* pAnchor, const FONT_DEF* pFont,

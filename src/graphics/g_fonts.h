@@ -70,6 +70,12 @@ U32 G_STRING_u32GetWidth(const FONT_DEF* pFont, const BYTE* pString);
 // text when it has no waypoint-icon prefix).
 void G_STRING_vPutCopies(BITMAP* pDest, const COLOR* pColours, POINT* pAnchors, U32 u32Copies, const FONT_DEF* pFont,
                          const BYTE* pString);
+// Of the copies G_STRING_vPutCopies would draw, only those whose anchor lies
+// inside the clip and whose text, `u32Width` wide, ends left of the clip's
+// right edge: a copy is drawn whole or not at all, and only a drawn copy's
+// anchor moves.
+void G_STRING_vPutCopiesInside(BITMAP* pDest, const COLOR* pColours, POINT* pAnchors, U32 u32Copies,
+                               const FONT_DEF* pFont, const BYTE* pString, U32 u32Width);
 // The text four times in the outline colour at the anchor moved by (-1,-1),
 // (+1,+1), (-1,+1), (+1,-1), then in the text colour at the anchor, which
 // alone moves the caller's anchor.

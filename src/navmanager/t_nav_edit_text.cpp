@@ -229,23 +229,9 @@ void T_NAV_EDIT_vRenderWyptRteTrkNameCopies(BITMAP* pDest, const COLOR* pColours
   }
   const BYTE* text = reinterpret_cast<const BYTE*>(name.data());
   const U32 width = G_STRING_u32GetWidth(pFont, text);
-  // Each copy whole or not at all, eight at a time, the anchors moved back.
-  for (U32 base = 0; base < u32Copies; base += 8) {
-    std::array<POINT, 8> at{};
-    std::array<COLOR, 8> colour{};
-    std::array<U32, 8> of{};
-    U32 n = 0;
-    for (U32 i = base; i < std::min(u32Copies, base + 8); ++i) {
-      POINT& a = pAnchors[i];
-      a.y += 3;
-      if (clipped_out(pDest, &a) || static_cast<S64>(a.x) + width > pDest->s32ClipRight) continue;
-      at[n] = a;
-      colour[n] = pColours[i];
-      of[n++] = i;
-    }
-    G_STRING_vPutCopies(pDest, colour.data(), at.data(), n, pFont, text);
-    for (U32 k = 0; k < n; ++k) pAnchors[of[k]] = at[k];
-  }
+  // Each copy whole or not at all.
+  for (U32 i = 0; i < u32Copies; ++i) pAnchors[i].y += 3;
+  G_STRING_vPutCopiesInside(pDest, pColours, pAnchors, u32Copies, pFont, text, width);
 }
 
 U32 T_NAV_EDIT_u32GetWidthWaypointName(const FONT_DEF* pFont, const BYTE* pString) {
