@@ -120,26 +120,33 @@ void BM_ChartOverlayWholePane(benchmark::State& state) {
 }
 BENCHMARK(BM_ChartOverlayWholePane)->Unit(benchmark::kMillisecond);
 
+// `count` outlined names ("<prefix><number>", the numbers `step` apart) in
+// the waypoints' font, 20 to a row and 50 rows at most (later ones over the
+// first), drawn once a timed iteration.
+void OutlinedNames(benchmark::State& state, Pane& p, int count, const char* prefix, int step) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%s%04d", prefix, i * step);
+    names.emplace_back(name);
+  }
+  const FONT_DEF* font = G_TRUETYPE_pFontOf(14, 0);
+  for (auto _ : state) {
+    for (int i = 0; i < count; ++i) {
+      POINT at{10 + (i % 20) * 39, 20 + (i / 20) % 50 * 9};
+      G_STRING_vPutWithOutline(&p.bitmap, 0xFFFF, &at, font, reinterpret_cast<const BYTE*>(names[i].c_str()), 0x0000);
+    }
+    benchmark::DoNotOptimize(p.pixels.data());
+  }
+}
+
 // The names part of it: 1000 names of the waypoints' font drawn with their
 // one-pixel outline (four outline copies and the fill, composed once a name
 // and blended in one pass), spread over the pane.
 void BM_OutlinedWaypointNames(benchmark::State& state) {
   start();
   Pane& p = pane();
-  std::vector<std::string> names;
-  for (int i = 0; i < 1000; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "WP%04d", i * 3);
-    names.emplace_back(name);
-  }
-  const FONT_DEF* font = G_TRUETYPE_pFontOf(14, 0);
-  for (auto _ : state) {
-    for (int i = 0; i < 1000; ++i) {
-      POINT at{10 + (i % 20) * 39, 20 + (i / 20) * 9};
-      G_STRING_vPutWithOutline(&p.bitmap, 0xFFFF, &at, font, reinterpret_cast<const BYTE*>(names[i].c_str()), 0x0000);
-    }
-    benchmark::DoNotOptimize(p.pixels.data());
-  }
+  OutlinedNames(state, p, 1000, "WP", 3);
 }
 BENCHMARK(BM_OutlinedWaypointNames)->Unit(benchmark::kMillisecond);
 
@@ -150,20 +157,7 @@ BENCHMARK(BM_OutlinedWaypointNames)->Unit(benchmark::kMillisecond);
 void BM_OutlinedNamesPastTheCompositionBound(benchmark::State& state) {
   start();
   Pane& p = pane();
-  std::vector<std::string> names;
-  for (int i = 0; i < 2000; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "NB%04d", i);
-    names.emplace_back(name);
-  }
-  const FONT_DEF* font = G_TRUETYPE_pFontOf(14, 0);
-  for (auto _ : state) {
-    for (int i = 0; i < 2000; ++i) {
-      POINT at{10 + (i % 20) * 39, 20 + (i / 20) % 50 * 9};
-      G_STRING_vPutWithOutline(&p.bitmap, 0xFFFF, &at, font, reinterpret_cast<const BYTE*>(names[i].c_str()), 0x0000);
-    }
-    benchmark::DoNotOptimize(p.pixels.data());
-  }
+  OutlinedNames(state, p, 2000, "NB", 1);
 }
 BENCHMARK(BM_OutlinedNamesPastTheCompositionBound)->Unit(benchmark::kMillisecond);
 
