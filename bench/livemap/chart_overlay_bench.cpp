@@ -3,9 +3,10 @@
 // the frame about 1024 pixels wide:
 // a whole T_NAV_vRenderMWL frame at 30° with both overlays (depth with
 // contours and labels, hardness), the map unchanged (blits and labels),
-// after a jump of the map's counter (the pictures redrawn in full as well)
-// and after one placed sub-tile (the pictures and the blits' samples
-// redrawn where it lies). The blits alone are timed by blit_bench.cpp, the
+// after a jump of the map's counter (the pictures redrawn in full as well:
+// over an unchanged map, after two sub-tiles placed, and with nothing kept
+// from the last full redraw) and after one placed sub-tile (the pictures and
+// the blits' samples redrawn where it lies). The blits alone are timed by blit_bench.cpp, the
 // labels alone by label_bench.cpp.
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,7 @@
 #include "graphics/g_truetype.h"
 #include "livemap/t_nav_mwl_render.h"
 #include "livemap/u_mapgenerator.h"
+#include "livemap/u_mapgenerator_internal.h"
 #include "livemap/u_mapgenerator_render.h"
 #include "nav/t_nav.h"
 #include "navdata/nv_math.h"
@@ -107,12 +109,56 @@ BENCHMARK(BM_WholeFrame30DegBothOverlays)->Unit(benchmark::kMillisecond);
 void BM_WholeFrame30DegAfterMapChange(benchmark::State& state) {
   start();
   for (auto _ : state) {
-    MWShmGrid.u32SequencyNo = MWShmGrid.u32SequencyNo + 2;  // a jump: both pictures drawn in full
+    MWShmGrid.u32SequencyNo = MWShmGrid.u32SequencyNo + 2;  // a jump over an unchanged map
     frame();
     benchmark::DoNotOptimize(g_pixels[kW * kH / 2]);
   }
 }
 BENCHMARK(BM_WholeFrame30DegAfterMapChange)->Unit(benchmark::kMillisecond);
+
+// A sub-tile of 120 × 120 cells placed again (deeper and shallower by turns,
+// its bottom type changed), as the gridder places one.
+void place_sub_tile(S32 x0, S32 y0, S16 shift) {
+  for (S32 x = x0; x < x0 + 120; ++x) {
+    for (S32 y = y0; y < y0 + 120; ++y) {
+      MWShmGrid.s16Depth0[x][y] = static_cast<S16>(900 + shift + (x - x0) * 2);
+      MWShmGrid.s16BT0[x][y] = static_cast<S16>((x + y + shift / 10) % 80);
+    }
+  }
+  const S16 last[4] = {static_cast<S16>(x0), static_cast<S16>(x0 + 120), static_cast<S16>(y0),
+                       static_cast<S16>(y0 + 120)};
+  std::copy_n(last, 4, MWShmGrid.s16UpdateRangeLast);
+}
+
+// The gridder placed two sub-tiles between two frames: a jump of two.
+void jump_of_two(benchmark::State& state) {
+  frame();
+  S16 shift = 0;
+  for (auto _ : state) {
+    shift = static_cast<S16>(shift == 0 ? 150 : 0);
+    place_sub_tile(450, 450, shift);
+    place_sub_tile(570, 450, shift);
+    MWShmGrid.u32SequencyNo = MWShmGrid.u32SequencyNo + 2;
+    frame();
+    benchmark::DoNotOptimize(g_pixels[kW * kH / 2]);
+  }
+}
+
+void BM_WholeFrame30DegAfterTwoSubTiles(benchmark::State& state) {
+  start();
+  jump_of_two(state);
+}
+BENCHMARK(BM_WholeFrame30DegAfterTwoSubTiles)->Unit(benchmark::kMillisecond);
+
+// The same with nothing kept from the last full redraw: every pixel of both
+// pictures drawn.
+void BM_WholeFrame30DegAfterTwoSubTilesDrawnInFull(benchmark::State& state) {
+  start();
+  mapgenerator_detail::set_kept_redraws(false);
+  jump_of_two(state);
+  mapgenerator_detail::set_kept_redraws(true);
+}
+BENCHMARK(BM_WholeFrame30DegAfterTwoSubTilesDrawnInFull)->Unit(benchmark::kMillisecond);
 
 // One step of the gridder while mapping: a sub-tile of 120 × 120 cells
 // placed again (deeper and shallower by turns, its bottom type changed) and
@@ -123,14 +169,7 @@ void BM_WholeFrame30DegAfterOneSubTile(benchmark::State& state) {
   S16 shift = 0;
   for (auto _ : state) {
     shift = static_cast<S16>(shift == 0 ? 150 : 0);
-    for (S32 x = 450; x < 570; ++x) {
-      for (S32 y = 450; y < 570; ++y) {
-        MWShmGrid.s16Depth0[x][y] = static_cast<S16>(900 + shift + (x - 450) * 2);
-        MWShmGrid.s16BT0[x][y] = static_cast<S16>((x + y + shift / 10) % 80);
-      }
-    }
-    const S16 last[4] = {450, 570, 450, 570};
-    std::copy_n(last, 4, MWShmGrid.s16UpdateRangeLast);
+    place_sub_tile(450, 450, shift);
     MWShmGrid.u32SequencyNo = MWShmGrid.u32SequencyNo + 1;
     frame();
     benchmark::DoNotOptimize(g_pixels[kW * kH / 2]);

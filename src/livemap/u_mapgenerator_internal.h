@@ -97,4 +97,36 @@ void bottom_bytes(const S16 (*pBT)[MWSHMGRID_SIZE], S32 x0, S32 x1, S32 y0, S32 
 void keep_before_redraw(const U8* pPicture, S32 side, S32 rows);
 void stamp_redraw(MWL_PICTURE_STAMP* pStamp, const U8* pPicture, S32 side, S32 rows);
 
+// A depth picture's full redraw over `win` drawn only where its result can
+// differ from what the picture holds: FALSE, with nothing written, when the
+// pane's last full redraw was not kept, had another box or other settings
+// or a larger window, or the picture's stamp moved on without this pane's
+// redraws (then the caller draws in full). TRUE, with the picture, the depth
+// copy and the stamp as a full redraw leaves them, and the paint's results.
+// Bytes of the picture written by anyone else are drawn again.
+bool redraw_kept(MWL_OVERLAY* p, const WINDOW& win, double dOffset, bool* pContoured, S32* pLevCorr,
+                 S32* pLevCorr2, double* pSp);
+// After a full redraw over `win`: what it was made of is kept for the next.
+void keep_redraw(MWL_OVERLAY* p, const WINDOW& win, double dOffset);
+// After an incremental redraw over `win` of a picture that had generation
+// u32GenerationBefore: its pixels are drawn again by the next full redraw.
+void note_incremental(const MWL_OVERLAY* p, const WINDOW& win, U32 u32GenerationBefore);
+// The latest depth buffer's full copy of grid cells [x0, x1) × [y0, y1)
+// (-1 everywhere else) made only where it can differ from what the buffer
+// holds: FALSE, with nothing written, when the last full copy was not kept,
+// came from another array or a larger window, an incremental copy since
+// wrote outside the window, or the buffer was written by anyone else.
+bool refresh_latest_kept(const S16 (*pGrid)[MWSHMGRID_SIZE], S32 x0, S32 x1, S32 y0, S32 y1);
+// After a full copy, what it was made of is kept for the next; after an
+// incremental copy of a window, the kept copy follows it.
+void keep_latest(const S16 (*pGrid)[MWSHMGRID_SIZE], S32 x0, S32 x1, S32 y0, S32 y1);
+void note_latest(const S16 (*pGrid)[MWSHMGRID_SIZE], S32 x0, S32 x1, S32 y0, S32 y1);
+// Off: every full redraw draws in full and nothing is kept (for tests that
+// compare the two). Either way what was kept is forgotten.
+void set_kept_redraws(bool bOn);
+// How many full redraws and full copies of the latest buffer were made from
+// what was kept, since start.
+U32 kept_redraws();
+U32 kept_refreshes();
+
 }  // namespace mapgenerator_detail

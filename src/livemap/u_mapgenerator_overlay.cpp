@@ -51,9 +51,11 @@ S32 grid_units(double dMetres) { return static_cast<S32>(0.5 + 80.0 * dMetres); 
 
 // Copies grid cells [x0, x1) × [y0, y1) of the current depth array into the
 // latest depth buffer, transposed to rows (RES_MWL_BUFFER held).
+const S16 (*current_depth())[kGrid] {
+  return MWShmGrid.s32CurrentArray != 0 ? MWShmGrid.s16Depth1 : MWShmGrid.s16Depth0;
+}
 void refresh_latest(S32 x0, S32 x1, S32 y0, S32 y1) {
-  const S16(*pDepth)[kGrid] = MWShmGrid.s32CurrentArray != 0 ? MWShmGrid.s16Depth1 : MWShmGrid.s16Depth0;
-  mapgenerator_detail::grid_to_rows(pDepth, x0, x1, y0, y1, s16LatestMwlDepthBufferV2);
+  mapgenerator_detail::grid_to_rows(current_depth(), x0, x1, y0, y1, s16LatestMwlDepthBufferV2);
 }
 
 bool differs(double a, double b) { return std::fabs(a - b) >= 0.001; }
@@ -506,12 +508,13 @@ BOOLEAN U_MAPGENERATOR_bUpdateMWLBufferResample_V2(MWL_OVERLAY* p, BOOLEAN bFreq
     yMin = std::clamp<S32>(total[2], 1, kGrid - 1);
     yMax = std::clamp<S32>(total[3], 1, kGrid - 1);
     if (seq != u32LatestMwlSequencyNo) {
-      fill_outside(s16LatestMwlDepthBufferV2, kGrid, kGrid, WINDOW{xMin, xMax, yMin, yMax});
-      refresh_latest(xMin, xMax, yMin, yMax);
+      if (!mapgenerator_detail::refresh_latest_kept(current_depth(), xMin, xMax, yMin, yMax)) {
+        fill_outside(s16LatestMwlDepthBufferV2, kGrid, kGrid, WINDOW{xMin, xMax, yMin, yMax});
+        refresh_latest(xMin, xMax, yMin, yMax);
+        mapgenerator_detail::keep_latest(current_depth(), xMin, xMax, yMin, yMax);
+      }
       u32LatestMwlSequencyNo = seq;
     }
-    mapgenerator_detail::keep_before_redraw(p->ps32MapWeaverBuffer, kPic, kPic);
-    std::fill_n(p->ps32MapWeaverBuffer, MWL_PIC_BYTES, static_cast<U8>(p->s32MapWeaverTransparentColorIndex));
     full = true;
     U_MAPGENERATOR_bInvalidAllLabels(p);
   } else {
@@ -524,6 +527,7 @@ BOOLEAN U_MAPGENERATOR_bUpdateMWLBufferResample_V2(MWL_OVERLAY* p, BOOLEAN bFreq
     yMax = std::min(kGrid - 1, r[3] + m);
     if (seq != u32LatestMwlSequencyNo) {
       refresh_latest(xMin, xMax, yMin, yMax);
+      mapgenerator_detail::note_latest(current_depth(), xMin, xMax, yMin, yMax);
       u32LatestMwlSequencyNo = seq;
     }
     p->MapLabels.bValid = FALSE;
@@ -547,21 +551,33 @@ BOOLEAN U_MAPGENERATOR_bUpdateMWLBufferResample_V2(MWL_OVERLAY* p, BOOLEAN bFreq
     p->s32FrameMinY = std::min(p->s32FrameMinY, win.py0);
     p->s32FrameMaxY = std::max(p->s32FrameMaxY, win.py1);
   }
-  // A full redraw resamples every pixel of the window: the rest of the depth
-  // copy is emptied.
-  if (full) fill_outside(p->s16DepthAfterResampleV2, kPic, kPic, win);
-  mapgenerator_detail::resample_window(p, win);
   S32 nLevCorr = 0, nLevCorr2 = 0;
   double sp = 0.0;
-  const bool contoured = mapgenerator_detail::paint_window(p, win, dOffset, &nLevCorr, &nLevCorr2, &sp);
-  // The picture is written: in full, or the window's pixels.
-  if (full) {
-    mapgenerator_detail::stamp_redraw(&p->sPicture, p->ps32MapWeaverBuffer, kPic, kPic);
-  } else if (win.px0 < win.px1 && win.py0 < win.py1) {
-    U_MAPGENERATOR_vPictureChanged(&p->sPicture, win.px0, win.px1, kPic - win.py1, kPic - win.py0);
-  } else {
-    U_MAPGENERATOR_vPictureChanged(&p->sPicture, 0, 0, 0, 0);
+  bool contoured = false;
+  const U32 before = p->sPicture.u32Generation;
+  // A full redraw with the box and settings of the pane's last one draws
+  // only what can have changed since.
+  if (!full || !mapgenerator_detail::redraw_kept(p, win, dOffset, &contoured, &nLevCorr, &nLevCorr2, &sp)) {
+    // A full redraw starts from a transparent picture and resamples every
+    // pixel of the window: the rest of the depth copy is emptied.
+    if (full) {
+      mapgenerator_detail::keep_before_redraw(p->ps32MapWeaverBuffer, kPic, kPic);
+      std::fill_n(p->ps32MapWeaverBuffer, MWL_PIC_BYTES, static_cast<U8>(p->s32MapWeaverTransparentColorIndex));
+      fill_outside(p->s16DepthAfterResampleV2, kPic, kPic, win);
+    }
+    mapgenerator_detail::resample_window(p, win);
+    contoured = mapgenerator_detail::paint_window(p, win, dOffset, &nLevCorr, &nLevCorr2, &sp);
+    // The picture is written: in full, or the window's pixels.
+    if (full) {
+      mapgenerator_detail::stamp_redraw(&p->sPicture, p->ps32MapWeaverBuffer, kPic, kPic);
+    } else if (win.px0 < win.px1 && win.py0 < win.py1) {
+      U_MAPGENERATOR_vPictureChanged(&p->sPicture, win.px0, win.px1, kPic - win.py1, kPic - win.py0);
+    } else {
+      U_MAPGENERATOR_vPictureChanged(&p->sPicture, 0, 0, 0, 0);
+    }
+    if (full) mapgenerator_detail::keep_redraw(p, win, dOffset);
   }
+  if (!full) mapgenerator_detail::note_incremental(p, win, before);
   if (contoured) {
     U_MAPGENERATOR_vLabelPass(p, nLevCorr, nLevCorr2, sp);
   } else if (!MWShmGrid.bSurfaceIsRawData) {
