@@ -97,4 +97,10 @@ void bottom_bytes(const S16 (*pBT)[MWSHMGRID_SIZE], S32 x0, S32 x1, S32 y0, S32 
 void keep_before_redraw(const U8* pPicture, S32 side, S32 rows);
 void stamp_redraw(MWL_PICTURE_STAMP* pStamp, const U8* pPicture, S32 side, S32 rows);
 
+// Whether a full redraw of the bottom-type picture may draw only what can
+// differ from the pane's last one (on by default; off, every full redraw is
+// the plain one, which still keeps what the next needs). Returns the
+// previous setting.
+bool bt_memo(bool bOn);
+
 }  // namespace mapgenerator_detail
