@@ -94,8 +94,8 @@ struct BT_MEMO {
   std::array<U8, kTiles * kTiles> dirty{};  // [tx * kTiles + ty]: drawn since by an incremental redraw
 };
 
-// The two panes and room for a record set up elsewhere; a full table gives
-// its slots round.
+// The two panes and room for records set up elsewhere: a new record takes a
+// free slot or one that serves nothing, else the slots are given round.
 BT_MEMO s_memos[4];
 size_t s_nextSlot = 0;
 std::atomic<bool> s_bUseMemo{true};
@@ -110,8 +110,9 @@ BT_MEMO* find_memo(const BT_OVERLAY* p) {
 BT_MEMO& memo_for(const BT_OVERLAY* p) {
   if (BT_MEMO* m = find_memo(p)) return *m;
   for (BT_MEMO& m : s_memos) {
-    if (m.pOwner == nullptr) {
+    if (m.pOwner == nullptr || !m.bValid) {
       m.pOwner = p;
+      m.bValid = false;
       return m;
     }
   }
@@ -395,10 +396,11 @@ BOOLEAN U_MAPGENERATOR_bUpdateBTBuffer(BT_OVERLAY* p, BOOLEAN bFrequentUpdate) {
                                       table.below, table.above, p->ps32BtBuffer);
     return TRUE;
   }
-  BT_MEMO& m = memo_for(p);
+  const bool bMemo = s_bUseMemo;
+  BT_MEMO* m = bMemo ? &memo_for(p) : find_memo(p);
   // A counter that started again is a grid begun anew: drawn in full.
-  if (s_bUseMemo && seq >= last && memo_serves(m, p, pBT, table, win)) {
-    redraw_changed(m, p, pBT, win);
+  if (bMemo && seq >= last && memo_serves(*m, p, pBT, table, win)) {
+    redraw_changed(*m, p, pBT, win);
     return TRUE;
   }
   mapgenerator_detail::keep_before_redraw(p->ps32BtBuffer, kGrid, kGrid);
@@ -406,6 +408,11 @@ BOOLEAN U_MAPGENERATOR_bUpdateBTBuffer(BT_OVERLAY* p, BOOLEAN bFrequentUpdate) {
   mapgenerator_detail::bottom_bytes(pBT, win.x0, win.x1, win.y0, win.y1, table.bytes.data(), table.lo, table.hi,
                                     table.below, table.above, p->ps32BtBuffer);
   mapgenerator_detail::stamp_redraw(&p->sPicture, p->ps32BtBuffer, kGrid, kGrid);
-  take_memo(m, p, pBT, std::move(table), win);
+  if (bMemo) {
+    take_memo(*m, p, pBT, std::move(table), win);
+  } else if (m != nullptr) {
+    m->pOwner = nullptr;  // the slot given up
+    m->bValid = false;
+  }
   return TRUE;
 }

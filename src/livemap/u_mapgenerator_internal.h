@@ -99,7 +99,7 @@ void stamp_redraw(MWL_PICTURE_STAMP* pStamp, const U8* pPicture, S32 side, S32 r
 
 // Whether a full redraw of the bottom-type picture may draw only what can
 // differ from the pane's last one (on by default; off, every full redraw is
-// the plain one, which still keeps what the next needs). Returns the
+// the plain one and the pane keeps nothing for the next). Returns the
 // previous setting.
 bool bt_memo(bool bOn);
 

@@ -103,9 +103,8 @@ class BtMemoTest : public RenderTest {
   // Pane k drawn with the memo and its twin plainly: the same result, the
   // same bytes and the same stamp (written or not, over the picture before
   // or as a whole, and the box).
-  void update(S32 k, BOOLEAN frequent = FALSE) {
-    BT_OVERLAY* m = panes_.memo[k];
-    BT_OVERLAY* r = panes_.plain[k];
+  void update(S32 k, BOOLEAN frequent = FALSE) { update(panes_.memo[k], panes_.plain[k], k, frequent); }
+  static void update(BT_OVERLAY* m, BT_OVERLAY* r, S32 k, BOOLEAN frequent = FALSE) {
     const MWL_PICTURE_STAMP m0 = m->sPicture, r0 = r->sPicture;
     const BOOLEAN got = U_MAPGENERATOR_bUpdateBTBuffer(m, frequent);
     BOOLEAN want;
@@ -431,6 +430,31 @@ TEST_F(BtMemoTest, EveryFullRedrawGivesThePlainRedrawsPictureAndStamp) {
       g_draw = nullptr;
       // The two panes by turns, each with its own memo.
       update_both();
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// More records than the memo's table has slots, drawn by turns: each still
+// draws what the plain redraw draws.
+TEST_F(BtMemoTest, MoreRecordsThanSlotsTakeTheirSlotsByTurns) {
+  constexpr S32 kRecords = 6;
+  OwnPane memo[kRecords], plain[kRecords];
+  for (S32 k = 0; k < kRecords; ++k) {
+    start(memo[k].rec.get(), memo[k].buffer.data(), k % 2);
+    start(plain[k].rec.get(), plain[k].buffer.data(), k % 2);
+  }
+  noise(12, 0.3);
+  for (S32 round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    for (S32 k = 0; k < kRecords; ++k) {
+      // Two records in a row, so that some find their memo again.
+      for (S32 j : {k, (k + 1) % kRecords}) {
+        update(memo[j].rec.get(), plain[j].rec.get(), j);
+        update(0);
+      }
+      scatter(static_cast<U32>(100 + round * kRecords + k), 20);
+      step(2);
       if (HasFailure()) return;
     }
   }
