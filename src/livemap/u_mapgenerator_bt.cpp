@@ -69,7 +69,7 @@ bool holds(const CELLS& outer, const CELLS& inner) {
          (outer.x0 <= inner.x0 && inner.x1 <= outer.x1 && outer.y0 <= inner.y0 && inner.y1 <= outer.y1);
 }
 
-// The bytes of grid values: pBytes[v - lo] for lo <= v < hi, below under lo
+// The bytes of grid values: bytes[v - lo] for lo <= v < hi, below under lo
 // (the empty byte), above from hi on.
 struct BYTE_TABLE {
   std::vector<U8> bytes;
