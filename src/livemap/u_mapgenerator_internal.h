@@ -121,12 +121,20 @@ bool refresh_latest_kept(const S16 (*pGrid)[MWSHMGRID_SIZE], S32 x0, S32 x1, S32
 // incremental copy of a window, the kept copy follows it.
 void keep_latest(const S16 (*pGrid)[MWSHMGRID_SIZE], S32 x0, S32 x1, S32 y0, S32 y1);
 void note_latest(const S16 (*pGrid)[MWSHMGRID_SIZE], S32 x0, S32 x1, S32 y0, S32 y1);
-// Off: every full redraw draws in full and nothing is kept (for tests that
-// compare the two). Either way what was kept is forgotten.
+// Off: every full redraw of the depth picture and of the latest buffer draws
+// in full and nothing is kept (for tests that compare the two), and the
+// bottom-type memo is off too. Either way what was kept is forgotten.
 void set_kept_redraws(bool bOn);
 // How many full redraws and full copies of the latest buffer were made from
 // what was kept, since start.
 U32 kept_redraws();
 U32 kept_refreshes();
+// Whether a full redraw of the bottom-type picture may draw only what can
+// differ from the pane's last one (on by default; off, every full redraw is
+// the plain one and the pane keeps nothing for the next). Returns the
+// previous setting.
+bool bt_memo(bool bOn);
+// How many full bottom-type redraws were drawn from a memo, since start.
+U32 bt_memo_redraws();
 
 }  // namespace mapgenerator_detail

@@ -226,6 +226,7 @@ void take_cells(const S16 (*pGrid)[kGrid], const WINDOW& w) {
 namespace mapgenerator_detail {
 
 void set_kept_redraws(bool bOn) {
+  (void)bt_memo(bOn);
   s_bEnabled = bOn;
   for (KEPT& k : s_kept) k.bValid = false;
   s_latest.bValid = false;

@@ -3,12 +3,16 @@
 // into the current surface. Also run under ThreadSanitizer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 #include "render_env.h"
 #include "livemap/u_mapgenerator.h"
+#include "livemap/u_mapgenerator_internal.h"
 #include "runtime/l_mutex.h"
 #include "runtime/lsvc_gen.h"
 
@@ -89,6 +93,19 @@ TEST_F(RenderTest, ViewUpdatesRunBesidePlacementsAndRawDrawings) {
     painted += pMapWeaverOverlay[k] != n;
   }
   EXPECT_GT(painted, 0);
+  // A full redraw of the bottom type over what the incremental ones left is
+  // what a record redrawn plainly shows.
+  std::vector<U8> plain(MWL_BT_BYTES);
+  BT_OVERLAY twin{};
+  U_MAPGENERATOR_bInitBtOverlay(&twin, reinterpret_cast<char*>(plain.data()));
+  step(2);
+  ASSERT_EQ(U_MAPGENERATOR_bUpdateBTBuffer(bt, FALSE), TRUE);
+  const bool memo = mapgenerator_detail::bt_memo(false);
+  const BOOLEAN twinDrawn = U_MAPGENERATOR_bUpdateBTBuffer(&twin, FALSE);
+  mapgenerator_detail::bt_memo(memo);
+  ASSERT_EQ(twinDrawn, TRUE);
+  EXPECT_EQ(std::memcmp(pBTOverlay, plain.data(), MWL_BT_BYTES), 0);
+  EXPECT_GT(std::count_if(plain.begin(), plain.end(), [&](U8 b) { return b != plain[0]; }), 0);
   U_MAPGENERATOR_vExit();
 }
 
