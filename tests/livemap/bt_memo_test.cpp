@@ -408,6 +408,14 @@ TEST_F(BtMemoTest, EveryFullRedrawGivesThePlainRedrawsPictureAndStamp) {
            });
            jump(p);
          }},
+        {"bytes written without a stamp, then a jump",
+         [](const Panes& p) {
+           p.all([](BT_OVERLAY* o) {
+             o->ps32BtBuffer[100 * kGrid + 700] ^= 5;
+             o->ps32BtBuffer[900 * kGrid + 63] ^= 9;
+           });
+           jump(p);
+         }},
         {"no bottom type for a frame", [](const Panes&) { MWShmGrid.bValidBT = FALSE; }},
         {"bottom type again", [](const Panes&) { MWShmGrid.bValidBT = TRUE; }},
         {"a jump", jump}}},
@@ -460,10 +468,10 @@ TEST_F(BtMemoTest, MoreRecordsThanSlotsTakeTheirSlotsByTurns) {
   }
 }
 
-// The memo trusts the stamp: a full redraw with nothing new in the grid
-// writes no byte, so one written behind the stamp stays; written and
-// stamped, or with the memo off, the full redraw puts it right.
-TEST_F(BtMemoTest, ARedrawOverAnUnchangedGridPutsRightOnlyWhatWasWrittenBehindItsBack) {
+// A full redraw over an unchanged grid is the memo's and writes no byte; a
+// byte written since, with its stamp or without, is put right (with the
+// stamp the memo gives way to the plain redraw), the stamp naming it alone.
+TEST_F(BtMemoTest, ARedrawOverAnUnchangedGridPutsRightWhatWasWrittenSince) {
   noise(11, 0.3);
   ASSERT_TRUE(U_MAPGENERATOR_bUpdateBTBuffer(bt, FALSE));
   const U8 right = bt_byte(*bt, 500, 500);
