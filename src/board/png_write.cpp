@@ -3,6 +3,9 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -64,8 +67,12 @@ BOOLEAN PNG_bWriteRgb565(const char* pcPath, const COLOR* pcolPixels, U32 u32Wid
       u32StrideBytes < u32Width * sizeof(COLOR)) {
     return FALSE;
   }
-  const std::string tmp = std::string(pcPath) + ".part";
-  FILE* fp = std::fopen(tmp.c_str(), "wb");
+  // A name of this write's own beside the target: two writers of one file
+  // (two threads, or two programs writing the same picture) each write
+  // theirs whole, and the last rename wins.
+  static std::atomic<U32> s_u32Writes{0};
+  const std::string tmp = std::string(pcPath) + ".part." + std::to_string(getpid()) + "." + std::to_string(++s_u32Writes);
+  FILE* fp = std::fopen(tmp.c_str(), "wbx");
   if (fp == nullptr) {
     log_me("screen PNG: cannot write %s (errno %d)", tmp.c_str(), errno);
     return FALSE;

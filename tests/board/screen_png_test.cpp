@@ -219,6 +219,46 @@ TEST(ScreenPng, PicturesOfOtherSizesFollowOneAnother) {
   EXPECT_EQ(PNG_bWriteRgb565((dir.path() + "/short.png").c_str(), px.data(), 4, 1, 6), FALSE);
 }
 
+// Writers of one file at once (the tests write their pictures beside the
+// build, and CI runs a test alone and in its whole program side by side):
+// each write succeeds, the file is always one picture whole, and no part
+// file is left.
+TEST(ScreenPng, WritersOfOneFileAtOnceEachSucceed) {
+  test_support::TempRoot dir{test_support::kFolderOnly};
+  const std::string path = dir.path() + "/shared.png";
+  constexpr int kWriters = 4;
+  constexpr int kWrites = 60;
+  std::vector<std::vector<COLOR>> pictures(kWriters, std::vector<COLOR>(64 * 48));
+  for (int w = 0; w < kWriters; ++w) {
+    for (size_t i = 0; i < pictures[w].size(); ++i) pictures[w][i] = static_cast<COLOR>((i + 1) * (w * 977 + 31));
+  }
+  std::vector<int> failures(kWriters, 0);
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&, w] {
+      for (int k = 0; k < kWrites; ++k) {
+        failures[w] += PNG_bWriteRgb565(path.c_str(), pictures[w].data(), 64, 48, 128) == TRUE ? 0 : 1;
+      }
+    });
+  }
+  for (std::thread& t : writers) t.join();
+  for (int w = 0; w < kWriters; ++w) EXPECT_EQ(failures[w], 0) << "writer " << w;
+  DecodedPng png;
+  std::string error;
+  ASSERT_TRUE(test_support::decode_png(path, &png, &error)) << error;
+  ASSERT_EQ(png.width, 64);
+  int whole = 0;
+  for (int w = 0; w < kWriters; ++w) {
+    bool same = true;
+    for (int i = 0; i < 64 * 48 && same; ++i) same = png.at(i % 64, i / 64) == rgb565_to_rgb888(pictures[w][i]);
+    whole += same ? 1 : 0;
+  }
+  EXPECT_EQ(whole, 1);
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 1);
+}
+
 // An ordinary exit writes the picture once more, with the last change in it.
 TEST(ScreenPngDeathTest, ExitWritesTheLastPicture) {
   SharedDir dir;
