@@ -379,7 +379,8 @@ TEST_F(BtMemoTest, EveryFullRedrawGivesThePlainRedrawsPictureAndStamp) {
          [](const Panes& p) {
            MWShmGrid.s32CurrentArray = 0;
            jump(p);
-         }}}},
+         }},
+        {"a jump in that pair", jump}}},
       {"the picture written by someone else",
        8,
        0.3,
@@ -428,6 +429,7 @@ TEST_F(BtMemoTest, EveryFullRedrawGivesThePlainRedrawsPictureAndStamp) {
   const test_support::LogCapture quiet;  // the trims of the long palettes
   for (const SCENE& scene : scenes) {
     SCOPED_TRACE(scene.name);
+    const U32 memoDraws = mapgenerator_detail::bt_memo_redraws();
     begin_scene();
     noise(scene.seed, scene.holes);
     update_both();  // the first draw, plain for both
@@ -440,6 +442,9 @@ TEST_F(BtMemoTest, EveryFullRedrawGivesThePlainRedrawsPictureAndStamp) {
       update_both();
       if (HasFailure()) return;
     }
+    // The memo drew some of the scene's full redraws: the comparisons above
+    // are of its pictures, not of two plain ones.
+    EXPECT_GT(mapgenerator_detail::bt_memo_redraws(), memoDraws);
   }
 }
 
@@ -453,6 +458,7 @@ TEST_F(BtMemoTest, MoreRecordsThanSlotsTakeTheirSlotsByTurns) {
     start(plain[k].rec.get(), plain[k].buffer.data(), k % 2);
   }
   noise(12, 0.3);
+  const U32 memoDraws = mapgenerator_detail::bt_memo_redraws();
   for (S32 round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
     for (S32 k = 0; k < kRecords; ++k) {
@@ -466,6 +472,8 @@ TEST_F(BtMemoTest, MoreRecordsThanSlotsTakeTheirSlotsByTurns) {
       if (HasFailure()) return;
     }
   }
+  // Records that found their slot again drew from it.
+  EXPECT_GT(mapgenerator_detail::bt_memo_redraws(), memoDraws);
 }
 
 // A full redraw over an unchanged grid is the memo's and writes no byte; a
