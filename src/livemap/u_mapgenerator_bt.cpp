@@ -152,15 +152,11 @@ bool memo_serves(const BT_MEMO& m, const BT_OVERLAY* p, const S16 (*pBT)[kGrid],
          m.u32Generation == p->sPicture.u32Generation;
 }
 
-// The box of stored bytes [x0, x1) × rows [y0, y1) that a redraw changed.
-struct BOX {
-  S32 x0 = kGrid, x1 = 0, y0 = kGrid, y1 = 0;
-};
-
 // Tile (tx, ty) as the full redraw leaves it: the empty byte, then the coded
 // byte of each cell of the window with data. Its cells of the window are
 // kept in the memo.
-void redo_tile(BT_MEMO& m, const S16 (*pBT)[kGrid], const CELLS& win, S32 tx, S32 ty, U8* pPicture, BOX& box) {
+void redo_tile(BT_MEMO& m, const S16 (*pBT)[kGrid], const CELLS& win, S32 tx, S32 ty, U8* pPicture,
+               mapgenerator_detail::CHANGED_BOX& box) {
   alignas(64) U8 tile[kTile][kTile];  // [y][x] within the tile
   const S32 x0 = tx * kTile, y0 = ty * kTile;
   const S32 ja = std::clamp(win.y0 - y0, 0, kTile), jb = std::clamp(win.y1 - y0, 0, kTile);
@@ -180,20 +176,9 @@ void redo_tile(BT_MEMO& m, const S16 (*pBT)[kGrid], const CELLS& win, S32 tx, S3
   }
   for (S32 j = 0; j < kTile; ++j) {
     const S32 row = kGrid - 1 - (y0 + j);
-    U8* out = pPicture + static_cast<size_t>(row) * kGrid + x0;
-    if (std::memcmp(out, tile[j], kTile) == 0) continue;
-    S32 a = 0;
-    while (out[a] == tile[j][a]) ++a;
-    S32 b = kTile;
-    while (out[b - 1] == tile[j][b - 1]) --b;
-    box.x0 = std::min(box.x0, x0 + a);
-    box.x1 = std::max(box.x1, x0 + b);
-    box.y0 = std::min(box.y0, row);
-    box.y1 = std::max(box.y1, row + 1);
-    std::memcpy(out, tile[j], kTile);
-  }
-  for (S32 j = 0; j < kTile; ++j) {
-    const size_t at = static_cast<size_t>(kGrid - 1 - (y0 + j)) * kGrid + static_cast<size_t>(x0);
+    const size_t at = static_cast<size_t>(row) * kGrid + static_cast<size_t>(x0);
+    box.add(tile[j], pPicture + at, kTile, x0, row);
+    std::memcpy(pPicture + at, tile[j], kTile);
     std::memcpy(&m.pShown[at], tile[j], kTile);
   }
 }
@@ -203,16 +188,11 @@ void redo_tile(BT_MEMO& m, const S16 (*pBT)[kGrid], const CELLS& win, S32 tx, S3
 // drawn again, and the picture stamped with the box of the bytes that
 // changed (an unchanged picture keeps its stamp).
 void redraw_changed(BT_MEMO& m, BT_OVERLAY* p, const S16 (*pBT)[kGrid], const CELLS& win) {
-  // Bytes written by anyone but the pane's redraws: their tiles drawn again.
-  for (S32 row = 0; row < kGrid; ++row) {
-    const U8* now = p->ps32BtBuffer + static_cast<size_t>(row) * kGrid;
-    const U8* was = &m.pShown[static_cast<size_t>(row) * kGrid];
-    if (std::memcmp(now, was, kGrid) == 0) continue;
-    const S32 ty = (kGrid - 1 - row) / kTile;  // rows are stored bottom-up
-    for (S32 tx = 0; tx < kTiles; ++tx) {
-      if (std::memcmp(now + tx * kTile, was + tx * kTile, kTile) != 0) m.dirty[static_cast<size_t>(tx * kTiles + ty)] = 1;
-    }
-  }
+  // Bytes written by anyone but the pane's redraws: their tiles drawn again
+  // (rows are stored bottom-up).
+  mapgenerator_detail::changed_pieces(p->ps32BtBuffer, m.pShown.get(), kGrid, kGrid, kTile, [&](S32 row, S32 tx) {
+    m.dirty[static_cast<size_t>(tx * kTiles + (kGrid - 1 - row) / kTile)] = 1;
+  });
   const CELLS& old = m.window;
   if (!old.empty()) {
     for (S32 x = old.x0; x < old.x1; ++x) {
@@ -229,7 +209,7 @@ void redraw_changed(BT_MEMO& m, BT_OVERLAY* p, const S16 (*pBT)[kGrid], const CE
       }
     }
   }
-  BOX box;
+  mapgenerator_detail::CHANGED_BOX box(kGrid);
   for (S32 tx = 0; tx < kTiles; ++tx) {
     for (S32 ty = 0; ty < kTiles; ++ty) {
       U8& dirty = m.dirty[static_cast<size_t>(tx * kTiles + ty)];
@@ -244,7 +224,7 @@ void redraw_changed(BT_MEMO& m, BT_OVERLAY* p, const S16 (*pBT)[kGrid], const CE
     }
   }
   m.window = win;
-  if (box.x0 < box.x1) U_MAPGENERATOR_vPictureChanged(&p->sPicture, box.x0, box.x1, box.y0, box.y1);
+  box.stamp(&p->sPicture);
   m.u32Generation = p->sPicture.u32Generation;
 }
 

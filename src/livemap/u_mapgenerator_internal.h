@@ -2,6 +2,8 @@
 // one, for the module's files and its tests.
 #pragma once
 
+#include <cstring>
+
 #include "livemap/u_mapgenerator.h"
 #include "livemap/u_mapgenerator_render.h"
 
@@ -89,6 +91,30 @@ void grid_to_rows(const S16 (*pGrid)[MWSHMGRID_SIZE], S32 x0, S32 x1, S32 y0, S3
 // of -1 leaves its byte as it is.
 void bottom_bytes(const S16 (*pBT)[MWSHMGRID_SIZE], S32 x0, S32 x1, S32 y0, S32 y1, const U8* pBytes, S32 lo, S32 hi,
                   U8 below, U8 above, U8* pPicture);
+
+// The box of the stored bytes of a picture that a redraw changed, grown row
+// piece by row piece; stamped (when not empty) over the generation before.
+struct CHANGED_BOX {
+  S32 x0, x1, y0, y1;
+  explicit CHANGED_BOX(S32 side) : x0(side), x1(0), y0(side), y1(0) {}
+  // n bytes of stored row `row` from column x, as they are and as they were.
+  void add(const U8* now, const U8* was, S32 n, S32 x, S32 row);
+  void stamp(MWL_PICTURE_STAMP* pStamp) const;
+};
+
+// Each piece of `piece` bytes of `rows` rows of `side` bytes that differs
+// between `now` and `was`: fn(row, piece number).
+template <typename Fn>
+inline void changed_pieces(const U8* now, const U8* was, S32 side, S32 rows, S32 piece, Fn fn) {
+  for (S32 row = 0; row < rows; ++row) {
+    const U8* a = now + static_cast<size_t>(row) * static_cast<size_t>(side);
+    const U8* b = was + static_cast<size_t>(row) * static_cast<size_t>(side);
+    if (std::memcmp(a, b, static_cast<size_t>(side)) == 0) continue;
+    for (S32 k = 0; k * piece < side; ++k) {
+      if (std::memcmp(a + k * piece, b + k * piece, static_cast<size_t>(piece)) != 0) fn(row, k);
+    }
+  }
+}
 
 // A picture redrawn in full (view thread): its bytes are kept before the
 // redraw, and its stamp after it names the rectangle of the bytes that

@@ -217,27 +217,33 @@ void keep_before_redraw(const U8* pPicture, S32 side, S32 rows) {
   t_before.assign(pPicture, pPicture + static_cast<size_t>(side) * static_cast<size_t>(rows));
 }
 
+void CHANGED_BOX::add(const U8* now, const U8* was, S32 n, S32 x, S32 row) {
+  if (std::memcmp(now, was, static_cast<size_t>(n)) == 0) return;
+  S32 a = 0;
+  while (now[a] == was[a]) ++a;
+  S32 b = n;
+  while (now[b - 1] == was[b - 1]) --b;
+  x0 = std::min(x0, x + a);
+  x1 = std::max(x1, x + b);
+  y0 = std::min(y0, row);
+  y1 = std::max(y1, row + 1);
+}
+
+void CHANGED_BOX::stamp(MWL_PICTURE_STAMP* pStamp) const {
+  if (x0 < x1) U_MAPGENERATOR_vPictureChanged(pStamp, x0, x1, y0, y1);
+}
+
 void stamp_redraw(MWL_PICTURE_STAMP* pStamp, const U8* pPicture, S32 side, S32 rows) {
   const size_t bytes = static_cast<size_t>(side) * static_cast<size_t>(rows);
   if (t_before.size() != bytes) {
     U_MAPGENERATOR_vPictureRewritten(pStamp);
     return;
   }
-  S32 x0 = side, x1 = 0, y0 = rows, y1 = 0;
+  CHANGED_BOX box(std::max(side, rows));
   for (S32 y = 0; y < rows; ++y) {
-    const U8* now = pPicture + static_cast<size_t>(y) * side;
-    const U8* was = t_before.data() + static_cast<size_t>(y) * side;
-    if (std::memcmp(now, was, static_cast<size_t>(side)) == 0) continue;
-    S32 a = 0;
-    while (now[a] == was[a]) ++a;
-    S32 b = side;
-    while (now[b - 1] == was[b - 1]) --b;
-    x0 = std::min(x0, a);
-    x1 = std::max(x1, b);
-    y0 = std::min(y0, y);
-    y1 = y + 1;
+    box.add(pPicture + static_cast<size_t>(y) * side, t_before.data() + static_cast<size_t>(y) * side, side, 0, y);
   }
-  if (x0 < x1) U_MAPGENERATOR_vPictureChanged(pStamp, x0, x1, y0, y1);
+  box.stamp(pStamp);
 }
 
 void resample_window(MWL_OVERLAY* p, const WINDOW& win) {

@@ -165,15 +165,10 @@ void mark_changed_cells(KEPT& k, std::array<U8, kTiles * kTiles>& dirty) {
 // The picture tiles whose bytes are not those the pane's redraws left (a
 // picture written by someone else is drawn again there).
 void mark_changed_picture(const KEPT& k, const U8* pPicture, std::array<U8, kTiles * kTiles>& dirty) {
-  for (S32 row = 0; row < kPic; ++row) {
-    const U8* now = pPicture + static_cast<size_t>(row) * kPic;
-    const U8* was = &k.picture[static_cast<size_t>(row) * kPic];
-    if (std::memcmp(now, was, kPic) == 0) continue;
-    const S32 ty = (kPic - 1 - row) / kTile;  // rows are stored bottom-up
-    for (S32 tx = 0; tx < kTiles; ++tx) {
-      if (std::memcmp(now + tx * kTile, was + tx * kTile, kTile) != 0) dirty[static_cast<size_t>(ty * kTiles + tx)] = 1;
-    }
-  }
+  // Rows are stored bottom-up.
+  mapgenerator_detail::changed_pieces(pPicture, k.picture.data(), kPic, kPic, kTile, [&](S32 row, S32 tx) {
+    dirty[static_cast<size_t>(((kPic - 1 - row) / kTile) * kTiles + tx)] = 1;
+  });
 }
 
 // The tiles of `win` outside `old`, and of the pixels beside them.
@@ -356,28 +351,19 @@ bool redraw_kept(MWL_OVERLAY* p, const WINDOW& win, double dOffset, bool* pConto
     const WINDOW in = clip(r, win);
     if (!empty(in)) contoured = paint_window(p, in, dOffset, pLevCorr, pLevCorr2, pSp);
   }
-  S32 x0 = kPic, x1 = 0, y0 = kPic, y1 = 0;
+  CHANGED_BOX box(kPic);
   size_t at = 0;
   for (const WINDOW& r : runs) {
     const S32 n = r.px1 - r.px0;
     for (S32 py = r.py0; py < r.py1; ++py) {
-      const size_t row = static_cast<size_t>(kPic - 1 - py) * kPic;  // rows are stored bottom-up
-      U8* now = &p->ps32MapWeaverBuffer[row + r.px0];
-      const U8* was = &before[at];
+      const S32 row = kPic - 1 - py;  // rows are stored bottom-up
+      const U8* now = &p->ps32MapWeaverBuffer[static_cast<size_t>(row) * kPic + r.px0];
+      std::copy_n(now, n, &k->picture[static_cast<size_t>(row) * kPic + r.px0]);
+      box.add(now, &before[at], n, r.px0, row);
       at += static_cast<size_t>(n);
-      std::copy_n(now, n, &k->picture[row + r.px0]);
-      if (std::memcmp(now, was, static_cast<size_t>(n)) == 0) continue;
-      S32 a = 0;
-      while (now[a] == was[a]) ++a;
-      S32 b = n;
-      while (now[b - 1] == was[b - 1]) --b;
-      x0 = std::min(x0, r.px0 + a);
-      x1 = std::max(x1, r.px0 + b);
-      y0 = std::min(y0, kPic - 1 - py);
-      y1 = std::max(y1, kPic - py);
     }
   }
-  if (x0 < x1) U_MAPGENERATOR_vPictureChanged(&p->sPicture, x0, x1, y0, y1);
+  box.stamp(&p->sPicture);
   // What this redraw was made of, for the next.
   k->u32Generation = p->sPicture.u32Generation;
   k->win = win;
